@@ -1,0 +1,221 @@
+// Check formats and where things sit on the page. Pure: every position the page prints or
+// shows comes from these functions, so the layout editor, the previews and the printout agree.
+import type { Account, FieldPos, FormatGroup, FormatKey } from "../state/types";
+
+export type MicrLineStyle = "business" | "personal";
+
+export interface CheckFormat {
+  name: string;
+  tag: string;
+  group: FormatGroup;
+  W?: number;
+  H?: number;
+  x?: number;
+  tops?: readonly number[];
+  check?: number;
+  voucher?: boolean;
+  side?: boolean;
+  micr?: MicrLineStyle;
+  custom?: boolean;
+}
+
+// The values differ between formats that look alike (3.5/7 against 3.667/7.333, 2.833 against
+// 2.81 in): each matches a stock that is sold, so none may be "tidied" into another.
+export const FORMATS: Readonly<Record<FormatKey, Readonly<CheckFormat>>> = Object.freeze({
+  top: {
+    name: "Business voucher, check on top",
+    tag: "7200 style, QuickBooks and Quicken default",
+    group: "biz", W: 8.5, H: 3.5, x: 0, tops: [0, 3.5, 7], check: 0, voucher: true, micr: "business",
+  },
+  middle: {
+    name: "Business voucher, check in middle",
+    tag: "stub, check, stub",
+    group: "biz", W: 8.5, H: 3.5, x: 0, tops: [0, 3.5, 7], check: 1, voucher: true, micr: "business",
+  },
+  bottom: {
+    name: "Business voucher, check on bottom",
+    tag: "two stubs, then the check",
+    group: "biz", W: 8.5, H: 3.5, x: 0, tops: [0, 3.667, 7.333], check: 2, voucher: true, micr: "business",
+  },
+  three: {
+    name: "Business standard, 3 per page",
+    tag: "three full-size checks, no stubs",
+    group: "biz", W: 8.5, H: 3.5, x: 0, tops: [0, 3.667, 7.333], micr: "business",
+  },
+  wallet: {
+    name: "Personal wallet, 3 per page with side stubs",
+    tag: "6 in checks, stub on the left",
+    group: "wallet", W: 6, H: 2.833, x: 2.5, tops: [0, 2.833, 5.667], side: true, micr: "personal",
+  },
+  wallet0: {
+    name: "Personal wallet, 3 per page, no stubs",
+    tag: "6 in checks with tear-off edges",
+    group: "wallet", W: 6, H: 2.81, x: 1.25, tops: [0, 3.667, 7.333], micr: "personal",
+  },
+  custom: {
+    name: "Custom size",
+    tag: "set your own check size and position",
+    group: "custom", custom: true,
+  },
+});
+
+export const FORMAT_ORDER: readonly FormatKey[] = ["top", "middle", "bottom", "three", "wallet", "wallet0", "custom"];
+
+export type FieldKey =
+  | "date" | "payee" | "amountNum" | "amountWords" | "address" | "memo" | "signature"
+  | "company" | "bank" | "checkNo" | "fraction" | "micr" | "sigLine";
+
+export const FIELD_LABELS: Readonly<Record<FieldKey, string>> = Object.freeze({
+  date: "Date",
+  payee: "Pay to",
+  amountNum: "Amount ($)",
+  amountWords: "Amount in words",
+  address: "Mailing address",
+  memo: "Memo",
+  signature: "Signature image",
+  company: "Business name (blank stock)",
+  bank: "Bank name (blank stock)",
+  checkNo: "Check number (blank stock)",
+  fraction: "Fractional code (blank stock)",
+  micr: "MICR line, routing start (blank stock)",
+  sigLine: "Signature line (blank stock)",
+});
+
+export const FIELD_KEYS = Object.keys(FIELD_LABELS) as readonly FieldKey[];
+
+/** Fields that pre-printed stock already carries, so only blank stock prints them. */
+export const BLANK_ONLY: ReadonlySet<string> = new Set<FieldKey>(["company", "bank", "checkNo", "fraction", "micr", "sigLine"]);
+
+export type Fields = Record<FieldKey, FieldPos> & Record<string, FieldPos>;
+
+export interface StubBox {
+  kind: "voucher" | "side";
+  x: number;
+  y: number;
+  w: number;
+}
+
+export interface SheetGeometry {
+  top: number;
+  left: number;
+  W: number;
+  H: number;
+  stubs: StubBox[];
+  cuts: number[];
+  vcut: number | null;
+}
+
+/** Hundredths, halves toward positive infinity (−2.5625 → −2.56), as the layout editor shows them. */
+export function r2(n: number): number {
+  return Math.round(n * 100) / 100;
+}
+
+export function genericFields(W: number, H: number): Fields {
+  const m = W >= 7.5 ? 0.45 : 0.25;
+  const ty = H > 3 ? 0.3 : 0.18;
+  const sigY = Math.min(H * 0.8, H - 0.7);
+  // The signature image is drawn min(0.55, H × 0.157) high; its foot sits 0.02 in below the line.
+  const raw: Record<FieldKey, [number, number]> = {
+    date: [W - 1.95, H * 0.263],
+    payee: [m + 0.75, H * 0.394],
+    amountNum: [W - 1.45, H * 0.394],
+    amountWords: [m, H * 0.503],
+    address: [m + 0.55, H * 0.566],
+    memo: [m + 0.35, Math.min(H * 0.76, H - 0.85)],
+    signature: [W - 3.05, sigY - Math.min(0.55, H * 0.157) + 0.02],
+    company: [m, ty],
+    bank: [W * 0.418, ty],
+    checkNo: [W - 1.15, ty],
+    fraction: [W - 1.15, ty + 0.22],
+    micr: [W - 5.5625, H - 0.37],
+    sigLine: [W - 3.3, sigY],
+  };
+  const out = {} as Fields;
+  for (const key of FIELD_KEYS) out[key] = { x: r2(raw[key][0]), y: r2(raw[key][1]) };
+  return out;
+}
+
+export function fmtOf(a: Pick<Account, "layout">): Readonly<CheckFormat> {
+  const key = a.layout as string;
+  return Object.prototype.hasOwnProperty.call(FORMATS, key) ? FORMATS[key as FormatKey] : FORMATS.top;
+}
+
+function num(value: unknown): number {
+  return typeof value === "number" ? value : Number(value);
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+export function dims(a: Account): { W: number; H: number } {
+  const f = fmtOf(a);
+  if (!f.custom) return { W: f.W!, H: f.H! };
+  const c: Record<string, unknown> = isRecord(a.custom) ? a.custom : {};
+  const W = num(c.W);
+  const H = num(c.H);
+  return { W: W && Number.isFinite(W) ? W : 8.5, H: H && Number.isFinite(H) ? H : 3.5 };
+}
+
+/** The stored positions of the account's format group, completed with defaults; changes through it are the account's. */
+export function fieldsFor(a: Account): Fields {
+  const g = fmtOf(a).group;
+  if (!isRecord(a.fieldsBy)) a.fieldsBy = {};
+  const d = dims(a);
+  const stored: Record<string, unknown> = isRecord(a.fieldsBy[g]) ? a.fieldsBy[g]! : {};
+  const merged: Record<string, FieldPos> = genericFields(d.W, d.H);
+  for (const [key, pos] of Object.entries(stored)) {
+    // A damaged entry (null, a number) has no position to keep; every build would throw on it.
+    if (isRecord(pos)) merged[key] = pos as FieldPos;
+  }
+  a.fieldsBy[g] = merged;
+  return merged as Fields;
+}
+
+export function topsFor(a: Account): number[] {
+  const f = fmtOf(a);
+  if (f.custom || !f.tops) return [];
+  const stored = isRecord(a.tops) ? a.tops[a.layout] : undefined;
+  if (Array.isArray(stored) && stored.length === f.tops.length) return stored.map((t) => num(t));
+  return [...f.tops];
+}
+
+export function geo(a: Account): SheetGeometry {
+  const f = fmtOf(a);
+  const d = dims(a);
+  if (f.custom) {
+    const c: Record<string, unknown> = isRecord(a.custom) ? a.custom : {};
+    const x = num(c.x);
+    const y = num(c.y);
+    return {
+      top: Number.isFinite(y) ? y : 0,
+      left: Number.isFinite(x) ? x : 0,
+      W: d.W, H: d.H, stubs: [], cuts: [], vcut: null,
+    };
+  }
+  const t = topsFor(a);
+  const cuts = t.slice(1);
+  if (f.voucher) {
+    const i = f.check ?? 0;
+    const stubs: StubBox[] = [];
+    t.forEach((y, j) => {
+      if (j !== i) stubs.push({ kind: "voucher", x: 0.45, y: y + 0.4, w: 7.6 });
+    });
+    return { top: t[i]!, left: 0, W: d.W, H: d.H, stubs, cuts, vcut: null };
+  }
+  let slot = num(a.slot);
+  if (!Number.isFinite(slot)) slot = 0;
+  // A slot can only name one of the positions; anything else would place the check nowhere.
+  slot = Math.min(Math.max(0, Math.floor(slot)), t.length - 1);
+  const top = t[slot]!;
+  const left = f.x ?? 0;
+  const stubs: StubBox[] = f.side ? [{ kind: "side", x: 0.18, y: top + 0.22, w: (f.x ?? 2.5) - 0.4 }] : [];
+  return { top, left, W: d.W, H: d.H, stubs, cuts, vcut: f.side ? left : null };
+}
+
+export function micrStyleOf(a: Account): MicrLineStyle {
+  if (a.micrStyle === "business" || a.micrStyle === "personal") return a.micrStyle;
+  const f = fmtOf(a);
+  if (f.micr) return f.micr;
+  return dims(a).W >= 7.5 ? "business" : "personal";
+}
