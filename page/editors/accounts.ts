@@ -1,0 +1,75 @@
+// The Accounts tab: adding and deleting accounts and the routing-number hint. Field edits go
+// through the input dispatcher like every other bound control.
+import { abaValid } from "../state/arith";
+import { newAccount } from "../state/doc";
+import { A, S, save } from "../state/store";
+import type { Account } from "../state/types";
+import { renderAll } from "../shell/frame";
+import { byId, maybeId } from "../shell/dom";
+
+export function routingHint(): void {
+  const hint = maybeId("routingHint");
+  if (!hint) return;
+  const routing = String(A().routing ?? "");
+  if (!routing) {
+    hint.textContent = "";
+    hint.className = "hint";
+  } else if (abaValid(routing)) {
+    hint.textContent = "Checksum passes.";
+    hint.className = "hint ok";
+  } else {
+    hint.textContent = "Doesn't pass the routing checksum.";
+    hint.className = "hint bad";
+  }
+}
+
+/** The layout settings a new account takes over, so its checks print on the same paper. */
+const COPIED: ReadonlyArray<keyof Account> = [
+  "stock", "layout", "tops", "custom", "micrStyle", "offX", "offY", "fontPt", "micrPt",
+  "valueFont", "valueBold", "labelFont",
+];
+
+export function accountLike(source: Account): Account {
+  const account = newAccount("New account");
+  for (const key of COPIED) {
+    if (source[key] !== undefined) account[key] = structuredClone(source[key]);
+  }
+  account.fieldsBy = structuredClone(source.fieldsBy ?? {});
+  return account;
+}
+
+export function deleteQuestion(name: string, checks: number): string {
+  const clause = checks === 0 ? "" : ` and its ${checks} recorded check${checks === 1 ? "" : "s"}`;
+  return `Delete ${name}${clause}? Download a backup first if you might need it.`;
+}
+
+function addAccount(): void {
+  const account = accountLike(A());
+  S.accounts.push(account);
+  S.activeId = account.id;
+  save();
+  renderAll();
+  const name = document.querySelector<HTMLInputElement>('#tab-accounts [data-a="name"]');
+  name?.focus();
+  name?.select();
+}
+
+function deleteAccount(): void {
+  if (S.accounts.length <= 1) {
+    window.alert("You need at least one account. Rename this one instead.");
+    return;
+  }
+  const a = A();
+  const count = S.checks.filter((c) => c.acctId === a.id).length;
+  if (!window.confirm(deleteQuestion(a.name, count))) return;
+  S.checks = S.checks.filter((c) => c.acctId !== a.id);
+  S.accounts = S.accounts.filter((x) => x.id !== a.id);
+  S.activeId = S.accounts[0]!.id;
+  save();
+  renderAll();
+}
+
+export function bindAccounts(): void {
+  byId("btnAddAcct").addEventListener("click", addAccount);
+  byId("btnDelAcct").addEventListener("click", deleteAccount);
+}

@@ -1,0 +1,21 @@
+// Small typed helpers for the page's fixed elements.
+
+export function byId<T extends HTMLElement = HTMLElement>(id: string): T {
+  const el = document.getElementById(id);
+  if (!el) throw new Error(`The page has no element #${id}.`);
+  return el as T;
+}
+
+/** Like byId, for elements that a later change may not have put on the page yet. */
+export function maybeId<T extends HTMLElement = HTMLElement>(id: string): T | null {
+  return document.getElementById(id) as T | null;
+}
+
+export function all<T extends Element = HTMLElement>(selector: string, root: ParentNode = document): T[] {
+  return Array.from(root.querySelectorAll<T>(selector));
+}
+
+/** Switches tabs the way a user does, so that the tab's own renders run. */
+export function showTab(name: string): void {
+  document.querySelector<HTMLButtonElement>(`.tabs [data-tab="${name}"]`)?.click();
+}

@@ -1,0 +1,124 @@
+// The state document: defaults of every record, identifiers, and the repair and migration of
+// documents written by earlier versions or damaged on disk.
+import type { Account, FormatKey, Labels, StateDoc } from "./types";
+
+export const FORMAT_KEYS: readonly FormatKey[] = ["top", "middle", "bottom", "three", "wallet", "wallet0", "custom"];
+const VOUCHER_KEYS: readonly string[] = ["top", "middle", "bottom"];
+
+export const BUILTIN_MICR_RECORD_NAME = "Pennaloft MICR (built in)";
+
+export const DEFAULT_LABELS: Readonly<Labels> = Object.freeze({
+  date: "DATE",
+  payTo: "PAY TO THE\nORDER OF",
+  dollars: "DOLLARS",
+  memo: "MEMO",
+  sig: "AUTHORIZED SIGNATURE",
+  bankFallback: "",
+});
+
+export function uid(): string {
+  return Math.random().toString(36).slice(2, 9) + Date.now().toString(36);
+}
+
+export function newAccount(name: string): Account {
+  return {
+    id: uid(),
+    name: name || "New account",
+    addr1: "",
+    addr2: "",
+    addr3: "",
+    bankName: "",
+    bankAddr: "",
+    fraction: "",
+    routing: "",
+    acct: "",
+    nextNo: 1001,
+    stock: "preprinted",
+    layout: "top",
+    slot: 0,
+    offX: 0,
+    offY: 0,
+    tops: {},
+    custom: { W: 8.5, H: 3.5, x: 0, y: 0 },
+    micrStyle: "auto",
+    fontPt: 11,
+    micrPt: 12,
+    fieldsBy: {},
+    signature: null,
+    printSig: false,
+    valueFont: "Courier Prime",
+    valueBold: true,
+    labelFont: "Public Sans",
+    logo: null,
+    printLogo: true,
+    logoPos: { x: 0.45, y: 0.25, h: 0.6 },
+    texts: [],
+    labels: { ...DEFAULT_LABELS },
+  };
+}
+
+export function builtinMicrRecord() {
+  return { name: BUILTIN_MICR_RECORD_NAME, builtin: true };
+}
+
+/** The document a first start (or an unusable store) begins with. */
+export function firstRunDocument(): StateDoc {
+  const account = newAccount("");
+  account.name = "";
+  return { accounts: [account], activeId: account.id, checks: [], payees: [], fonts: [], micrFont: null };
+}
+
+export function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+/** A parsed value can serve as a document when it has at least one account record. */
+export function usableDocument(value: unknown): value is StateDoc {
+  return isRecord(value) && Array.isArray(value.accounts) && value.accounts.some(isRecord);
+}
+
+function recordsOnly<T>(value: unknown): T[] {
+  // Entries that are not records cannot be displayed and would break every render.
+  return Array.isArray(value) ? (value.filter(isRecord) as T[]) : [];
+}
+
+function overlay<T extends object>(defaults: T, stored: unknown): T {
+  return { ...defaults, ...(isRecord(stored) ? stored : {}) } as T;
+}
+
+/** Repairs and migrates a document in place. It keeps every key it does not know. */
+export function normalize(doc: StateDoc): StateDoc {
+  doc.accounts = recordsOnly(doc.accounts);
+  doc.checks = recordsOnly(doc.checks);
+  doc.payees = recordsOnly(doc.payees);
+  doc.fonts = recordsOnly(doc.fonts);
+  if (!isRecord(doc.micrFont) || !doc.micrFont.data) doc.micrFont = builtinMicrRecord();
+
+  for (const account of doc.accounts as Array<Account & Record<string, unknown>>) {
+    const defaults = newAccount(typeof account.name === "string" ? account.name : "");
+    for (const key of Object.keys(defaults)) {
+      if (!(key in account)) account[key] = defaults[key];
+    }
+    if ("fields" in account) {
+      const byGroup = account.fieldsBy;
+      if (isRecord(account.fields) && (!isRecord(byGroup) || Object.keys(byGroup).length === 0)) {
+        account.fieldsBy = { biz: account.fields as never };
+      }
+      delete account.fields;
+    }
+    if ("sections" in account) {
+      if (Array.isArray(account.sections) && VOUCHER_KEYS.includes(account.layout)) {
+        account.tops = { ...(isRecord(account.tops) ? account.tops : {}), [account.layout]: account.sections };
+      }
+      delete account.sections;
+    }
+    if (!FORMAT_KEYS.includes(account.layout)) account.layout = "top";
+    account.custom = overlay({ W: 8.5, H: 3.5, x: 0, y: 0 }, account.custom);
+    account.logoPos = overlay({ x: 0.45, y: 0.25, h: 0.6 }, account.logoPos);
+    account.texts = recordsOnly(account.texts);
+    account.labels = overlay({ ...DEFAULT_LABELS }, account.labels);
+  }
+
+  if (!doc.accounts.some((a) => a.id === doc.activeId)) doc.activeId = doc.accounts[0]?.id ?? "";
+  return doc;
+}

@@ -1,0 +1,145 @@
+// The shape of the state document: the one object that holds all of the user's data.
+
+export type FormatKey = "top" | "middle" | "bottom" | "three" | "wallet" | "wallet0" | "custom";
+export type FormatGroup = "biz" | "wallet" | "custom";
+export type Stock = "blank" | "preprinted";
+export type MicrStyle = "auto" | "business" | "personal";
+
+export interface FieldPos {
+  x: number;
+  y: number;
+  w?: number;
+  [key: string]: unknown;
+}
+
+export interface Labels {
+  date: string;
+  payTo: string;
+  dollars: string;
+  memo: string;
+  sig: string;
+  bankFallback: string;
+  [key: string]: string;
+}
+
+export interface TextLine {
+  id: string;
+  text: string;
+  font: string;
+  size: number;
+  color: string;
+  bold: boolean;
+  italic: boolean;
+  align: "left" | "center" | "right";
+  anchor: "check" | "page";
+  x: number;
+  y: number;
+  [key: string]: unknown;
+}
+
+export interface Account {
+  id: string;
+  name: string;
+  addr1: string;
+  addr2: string;
+  addr3: string;
+  bankName: string;
+  bankAddr: string;
+  fraction: string;
+  routing: string;
+  acct: string;
+  nextNo: number;
+  stock: Stock;
+  layout: FormatKey;
+  slot: number;
+  offX: number;
+  offY: number;
+  tops: Partial<Record<FormatKey, number[]>>;
+  custom: { W: number; H: number; x: number; y: number };
+  micrStyle: MicrStyle;
+  fontPt: number;
+  micrPt: number;
+  fieldsBy: Partial<Record<FormatGroup, Record<string, FieldPos>>>;
+  signature: string | null;
+  printSig: boolean;
+  valueFont: string;
+  valueBold: boolean;
+  labelFont: string;
+  logo: string | null;
+  printLogo: boolean;
+  logoPos: { x: number; y: number; h: number };
+  texts: TextLine[];
+  labels: Labels;
+  [key: string]: unknown;
+}
+
+export interface CheckRecord {
+  id: string;
+  acctId: string;
+  no: string;
+  date: string;
+  payee: string;
+  amountCents: number;
+  memo: string;
+  address: string;
+  itemsText: string;
+  status: "printed" | "void";
+  printedAt: string;
+  [key: string]: unknown;
+}
+
+/** The check being written: a record's content fields; `amountCents` is NaN when the text is no amount. */
+export interface CheckDraft {
+  no: string;
+  date: string;
+  payee: string;
+  amountCents: number;
+  memo: string;
+  address: string;
+  itemsText: string;
+}
+
+export interface Payee {
+  name: string;
+  address: string;
+}
+
+export interface FontEntry {
+  id: string;
+  name: string;
+  data: string;
+}
+
+export interface MicrFont {
+  name: string;
+  builtin?: boolean;
+  data?: string;
+}
+
+export interface MicrMap {
+  t: string;
+  o: string;
+}
+
+export interface TermsRecord {
+  v: number;
+  at: string;
+}
+
+export interface Prefs {
+  showTutorial: boolean;
+  terms: TermsRecord | null;
+  [key: string]: unknown;
+}
+
+export interface StateDoc {
+  accounts: Account[];
+  activeId: string;
+  checks: CheckRecord[];
+  payees: Payee[];
+  micrFont: MicrFont | null;
+  fonts: FontEntry[];
+  micrMap?: MicrMap;
+  prefs?: Prefs;
+  [key: string]: unknown;
+}

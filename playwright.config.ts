@@ -1,0 +1,39 @@
+import { defineConfig } from "@playwright/test";
+
+// Debian's Chromium, never a downloaded browser. The flags keep it from reaching for hosts
+// that this machine cannot reach.
+export const CHROMIUM_ARGS = [
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
+export default defineConfig({
+  workers: 2,
+  timeout: 60_000,
+  expect: { timeout: 10_000 },
+  reporter: [["list"]],
+  outputDir: ".test-out/playwright",
+  projects: [
+    {
+      name: "page",
+      testDir: "tests/e2e/page",
+      use: {
+        browserName: "chromium",
+        launchOptions: { executablePath: "/usr/bin/chromium", args: CHROMIUM_ARGS },
+        viewport: { width: 1280, height: 900 },
+      },
+    },
+    {
+      name: "app",
+      testDir: "tests/e2e/app",
+      // One app window at a time: they share the data folder and the display.
+      fullyParallel: false,
+      timeout: 120_000,
+    },
+  ],
+});

@@ -1,0 +1,86 @@
+// Page tests run the built page in Debian's Chromium under the real content security policy.
+// Any policy violation, uncaught error or console error fails the test.
+import { test as base, expect, type Page } from "@playwright/test";
+import { startServer } from "./server";
+
+export { expect };
+
+export const LS = "scrivane.v1";
+
+export interface OpenOptions {
+  /** A stored document (serialised as JSON) or stored text as it is; nothing = first start. */
+  doc?: object;
+  raw?: string;
+  /** Accept the terms and skip the tour in the stored document, so dialogs stay closed. */
+  accept?: boolean;
+}
+
+type Fixtures = { origin: string; pageErrors: string[] };
+
+// One server per worker process; openApp finds it here.
+let serverOrigin = "";
+
+export const test = base.extend<Fixtures, { server: { origin: string } }>({
+  server: [
+    async ({}, use) => {
+      const { server, origin } = await startServer();
+      serverOrigin = origin;
+      await use({ origin });
+      await new Promise((ok) => server.close(ok));
+    },
+    { scope: "worker", auto: true },
+  ],
+  origin: async ({ server }, use) => use(server.origin),
+  pageErrors: [async ({ page }, use) => {
+    const errors: string[] = [];
+    page.on("pageerror", (e) => errors.push(`page error: ${e.message}`));
+    page.on("console", (m) => {
+      if (m.type() === "error") errors.push(`console error: ${m.text()}`);
+    });
+    await page.addInitScript(() => {
+      document.addEventListener("securitypolicyviolation", (e) => {
+        console.error(`CSP violation: ${e.violatedDirective} ${e.blockedURI} ${e.sample}`);
+      });
+    });
+    await use(errors);
+    expect(errors, "the page reported errors").toEqual([]);
+  }, { auto: true }],
+});
+
+export const ACCEPTED_PREFS = { showTutorial: false, terms: { v: 1, at: "2026-01-02T03:04:05.000Z" } };
+
+/** A minimal stored document; normalisation fills in every default. */
+export function docWith(accounts: object[] = [{ id: "a1", name: "" }], extra: object = {}): Record<string, unknown> {
+  const first = accounts[0] as { id?: string };
+  return { accounts, activeId: first?.id ?? "", checks: [], payees: [], fonts: [], micrFont: null, ...extra };
+}
+
+export async function seed(page: Page, text: string | null): Promise<void> {
+  await page.goto(`${serverOrigin}/__blank`);
+  await page.evaluate(
+    ([key, value]) => {
+      localStorage.clear();
+      if (value !== null) localStorage.setItem(key!, value);
+    },
+    [LS, text] as const,
+  );
+}
+
+/** Opens the page after seeding its storage; resolves when start-up has filled the forms. */
+export async function openApp(page: Page, options: OpenOptions = {}): Promise<void> {
+  let text: string | null = options.raw ?? null;
+  if (options.doc || options.accept) {
+    const doc = { ...(options.doc ?? docWith()) } as Record<string, unknown>;
+    if (options.accept) doc.prefs = { ...ACCEPTED_PREFS, ...(doc.prefs as object | undefined) };
+    text = JSON.stringify(doc);
+  }
+  await seed(page, text);
+  await page.goto(`${serverOrigin}/index.html`);
+  await expect(page.locator("#acctSelect option").first()).toBeAttached();
+}
+
+/** The stored document as the page last saved it. */
+export async function storedDoc(page: Page): Promise<any> {
+  const text = await page.evaluate((key) => localStorage.getItem(key), LS);
+  return text === null ? null : JSON.parse(text);
+}
