@@ -1,0 +1,27 @@
+// The register as a CSV file: its exact bytes and its file name. No DOM here.
+import { fmtDate } from "../state/arith";
+import type { CheckRecord } from "../state/types";
+
+export const CSV_HEADER = "Check No,Date,Payee,Amount,Memo,Status";
+
+function quoted(value: unknown): string {
+  return `"${String(value ?? "").replace(/"/g, '""')}"`;
+}
+
+/** Numeric order of the check numbers; records with equal numbers keep their order. */
+export function byNumber(records: readonly CheckRecord[], direction: 1 | -1): CheckRecord[] {
+  return [...records].sort((x, y) => direction * (Number(x.no) - Number(y.no)));
+}
+
+export function registerCsv(records: readonly CheckRecord[]): string {
+  const lines = [CSV_HEADER];
+  for (const r of byNumber(records, 1)) {
+    const amount = (Number(r.amountCents) / 100).toFixed(2);
+    lines.push([r.no, fmtDate(r.date), r.payee, amount, r.memo, r.status].map(quoted).join(","));
+  }
+  return lines.join("\r\n");
+}
+
+export function csvFileName(accountName: string, date: string): string {
+  return `${String(accountName ?? "").replace(/[^A-Za-z0-9_-]+/g, "_")}_register_${date}.csv`;
+}

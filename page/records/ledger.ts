@@ -1,0 +1,68 @@
+// What recording a printed check changes in the state document: the register, the account's
+// next number and sheet position, and the saved payees. No DOM here.
+import { uid } from "../state/doc";
+import { fmtOf } from "../compose/geometry";
+import type { Account, CheckDraft, CheckRecord, Payee, StateDoc } from "../state/types";
+
+/** The check that went to the printer, kept until the user says whether it printed. */
+export interface PendingPrint {
+  acctId: string;
+  c: CheckDraft;
+  savePayee: boolean;
+}
+
+/** The record a new print of this number would overwrite; a voided record is never reused. */
+export function liveRecord(checks: readonly CheckRecord[], acctId: string, no: string): CheckRecord | undefined {
+  return checks.find((r) => r.acctId === acctId && r.no === no && r.status !== "void");
+}
+
+export function isMultiCheck(a: Pick<Account, "layout">): boolean {
+  const fmt = fmtOf(a);
+  return !fmt.voucher && !fmt.custom;
+}
+
+export function upsertPayee(name: string, address: string, payees: Payee[]): void {
+  if (!name) return;
+  const key = name.toLowerCase();
+  const found = payees.find((p) => String(p.name ?? "").toLowerCase() === key);
+  if (found) {
+    found.name = name;
+    if (address) found.address = address;
+  } else {
+    payees.push({ name, address: address || "" });
+  }
+  payees.sort((x, y) => String(x.name ?? "").localeCompare(String(y.name ?? "")));
+}
+
+/** Writes the pending print into the document; null when its account is gone. */
+export function applyRecord(doc: StateDoc, p: PendingPrint, now: Date = new Date()): Account | null {
+  const a = doc.accounts.find((x) => x.id === p.acctId);
+  if (!a) return null;
+  const c = p.c;
+  const existing = liveRecord(doc.checks, a.id, c.no);
+  const rec: CheckRecord = {
+    id: existing?.id ?? uid(),
+    acctId: a.id,
+    no: c.no,
+    date: c.date,
+    payee: c.payee,
+    amountCents: c.amountCents,
+    memo: c.memo,
+    address: c.address,
+    itemsText: c.itemsText,
+    status: "printed",
+    printedAt: now.toISOString(),
+  };
+  if (existing) Object.assign(existing, rec);
+  else doc.checks.push(rec);
+
+  const current = Number(a.nextNo);
+  a.nextNo = Math.max(Number.isFinite(current) ? current : 1, Number(c.no) + 1);
+  if (isMultiCheck(a)) {
+    const slots = fmtOf(a).tops?.length || 3;
+    const slot = Number(a.slot);
+    a.slot = ((Number.isFinite(slot) ? slot : 0) + 1) % slots;
+  }
+  if (p.savePayee) upsertPayee(c.payee, c.address, doc.payees);
+  return a;
+}
