@@ -1,0 +1,45 @@
+import { describe, expect, it } from "vitest";
+import type { CheckRecord } from "../state/types";
+import { csvFileName, registerCsv } from "./csv";
+
+function rec(no: string, changes: Partial<CheckRecord> = {}): CheckRecord {
+  return {
+    id: `id${no}`, acctId: "a1", no, date: "2026-03-07", payee: "Payee", amountCents: 100, memo: "",
+    address: "", itemsText: "", status: "printed", printedAt: "2026-03-07T10:00:00.000Z", ...changes,
+  };
+}
+
+describe("registerCsv", () => {
+  it("writes the exact bytes: bare header, six quoted fields, CR LF between lines, ascending numbers", () => {
+    const text = registerCsv([
+      rec("1010", { payee: 'Robert "Bob" Smith', amountCents: 123456, date: "2026-01-05" }),
+      rec("1002", { memo: "Rent, March", amountCents: 5, status: "void" }),
+      rec("1001", { amountCents: 99999999999, memo: undefined as unknown as string }),
+    ]);
+    expect(text).toBe(
+      "Check No,Date,Payee,Amount,Memo,Status\r\n" +
+        '"1001","03/07/2026","Payee","999999999.99","","printed"\r\n' +
+        '"1002","03/07/2026","Payee","0.05","Rent, March","void"\r\n' +
+        '"1010","01/05/2026","Robert ""Bob"" Smith","1234.56","","printed"',
+    );
+  });
+
+  it("keeps records with equal numbers in register order, and numbers in numeric order", () => {
+    const lines = registerCsv([rec("42", { payee: "first" }), rec("9"), rec("0042", { payee: "second" })]).split("\r\n");
+    expect(lines.slice(1).map((l) => l.split(",")[0] + l.split(",")[2])).toEqual(['"9""Payee"', '"42""first"', '"0042""second"']);
+  });
+
+  it("writes only the header for an empty register", () => {
+    expect(registerCsv([])).toBe("Check No,Date,Payee,Amount,Memo,Status");
+  });
+});
+
+describe("csvFileName", () => {
+  it.each([
+    ["Acme Co., Inc.", "Acme_Co_Inc__register_2026-03-07.csv"],
+    ["", "_register_2026-03-07.csv"],
+    ["Café Müller", "Caf_M_ller_register_2026-03-07.csv"],
+    ["my-shop_2", "my-shop_2_register_2026-03-07.csv"],
+    ["../../etc/passwd", "_etc_passwd_register_2026-03-07.csv"],
+  ])("%j gives %s", (name, file) => expect(csvFileName(name, "2026-03-07")).toBe(file));
+});
