@@ -1,0 +1,88 @@
+// Fits the preview sheets to their columns at the shared zoom. Only the transform and the
+// container's height change: zooming and resizing never rebuild a sheet.
+import { A } from "../state/store";
+import { geo } from "./geometry";
+
+export type Zoom = "check" | "page";
+
+/** CSS pixels per inch on screen. */
+export const PX_PER_IN = 96;
+const PAD = 0.12;
+
+let zoom: Zoom = "check";
+const scales = new WeakMap<Element, number>();
+
+export function previewZoom(): Zoom {
+  return zoom;
+}
+
+/** The factor from sheet inches × 96 to screen pixels in this container, as last fitted (1 before). */
+export function previewScale(container: Element): number {
+  return scales.get(container) ?? 1;
+}
+
+export function previewContainers(): HTMLElement[] {
+  return [...document.querySelectorAll<HTMLElement>(".preview-wrap")];
+}
+
+export function fitPreview(): void {
+  const g = geo(A());
+  for (const wrap of previewContainers()) {
+    const sheet = wrap.querySelector<HTMLElement>(".sheet");
+    const width = wrap.clientWidth;
+    if (!sheet || width === 0) continue;
+    let s: number;
+    if (zoom === "check") {
+      // The frame is the paper's check position: a whole-print shift moves items inside an unmoved frame.
+      const w = g.W + 2 * PAD;
+      const h = g.H + 2 * PAD;
+      s = width / (w * PX_PER_IN);
+      sheet.style.transform = `scale(${s}) translate(${-(g.left - PAD)}in, ${-(g.top - PAD)}in)`;
+      wrap.style.height = `${h * PX_PER_IN * s}px`;
+    } else {
+      s = width / (8.5 * PX_PER_IN);
+      sheet.style.transform = `scale(${s})`;
+      wrap.style.height = `${11 * PX_PER_IN * s}px`;
+    }
+    scales.set(wrap, s);
+  }
+}
+
+function setZoom(next: Zoom): void {
+  zoom = next;
+  for (const button of document.querySelectorAll<HTMLElement>("[data-zoom]")) {
+    button.classList.toggle("on", button.dataset.zoom === next);
+  }
+  fitPreview();
+}
+
+let bound = false;
+
+export function bindPreview(): void {
+  if (bound) return;
+  bound = true;
+  for (const button of document.querySelectorAll<HTMLElement>("[data-zoom]")) {
+    button.addEventListener("click", () => setZoom(button.dataset.zoom === "page" ? "page" : "check"));
+  }
+  if (typeof ResizeObserver === "undefined") return;
+  const widths = new WeakMap<Element, number>();
+  let queued = false;
+  const observer = new ResizeObserver((entries) => {
+    // The fit sets each container's height; only a new width calls for a new fit. The fit waits
+    // for the next frame because resizing an observed box inside its own callback is an error.
+    let widthChanged = false;
+    for (const entry of entries) {
+      if (widths.get(entry.target) !== entry.contentRect.width) {
+        widths.set(entry.target, entry.contentRect.width);
+        widthChanged = true;
+      }
+    }
+    if (!widthChanged || queued) return;
+    queued = true;
+    requestAnimationFrame(() => {
+      queued = false;
+      fitPreview();
+    });
+  });
+  for (const wrap of previewContainers()) observer.observe(wrap);
+}
