@@ -26,7 +26,9 @@ describe("registerCsv", () => {
 
   it("keeps records with equal numbers in register order, and numbers in numeric order", () => {
     const lines = registerCsv([rec("42", { payee: "first" }), rec("9"), rec("0042", { payee: "second" })]).split("\r\n");
-    expect(lines.slice(1).map((l) => l.split(",")[0] + l.split(",")[2])).toEqual(['"9""Payee"', '"42""first"', '"0042""second"']);
+    expect(lines.slice(1).map((l) => l.split(",").filter((_, i) => i === 0 || i === 2).join(","))).toEqual([
+      '"9","Payee"', '"42","first"', '"0042","second"',
+    ]);
   });
 
   it("writes only the header for an empty register", () => {
