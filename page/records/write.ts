@@ -1,26 +1,160 @@
 // The Write a check form and its print, confirm and record workflow.
+import { money, toCents, today } from "../state/arith";
+import { A, S, save } from "../state/store";
 import type { CheckDraft } from "../state/types";
-import { toCents } from "../state/arith";
+import { buildSheet } from "../compose/sheet";
+import { printSheet } from "../compose/print";
+import { byId, showTab } from "../shell/dom";
+import { fillForms, renderAcctSelect } from "../shell/frame";
+import { openTerms, termsAccepted } from "../shell/terms";
+import { applyRecord, liveRecord, upsertPayee, type PendingPrint } from "./ledger";
+import { renderPreview } from "./preview";
+import { renderRegister } from "./register";
+import { validate } from "./validate";
 
-function val(id: string): string {
-  const el = document.getElementById(id) as HTMLInputElement | HTMLTextAreaElement | null;
-  return el ? el.value : "";
-}
+export { upsertPayee, validate };
+
+type Field = HTMLInputElement | HTMLTextAreaElement;
+const field = (id: string) => byId<Field>(id);
+
+/** At most one print is between the printer and the user's answer; it is what gets recorded. */
+let pending: PendingPrint | null = null;
 
 export function formCheck(): CheckDraft {
   return {
-    no: val("cNo").trim(),
-    date: val("cDate"),
-    payee: val("cPayee").trim(),
-    amountCents: toCents(val("cAmount")),
-    memo: val("cMemo").trim(),
-    address: val("cAddr").trim(),
-    itemsText: val("cItems"),
+    no: field("cNo").value.trim(),
+    date: field("cDate").value,
+    payee: field("cPayee").value.trim(),
+    amountCents: toCents(field("cAmount").value),
+    memo: field("cMemo").value.trim(),
+    address: field("cAddr").value.trim(),
+    itemsText: field("cItems").value,
   };
 }
 
-export function msg(_text: string, _kind: "" | "ok" | "err" = ""): void {}
+export function msg(text: string, kind: "" | "ok" | "err" = ""): void {
+  const line = byId("formMsg");
+  line.textContent = text;
+  line.className = kind ? `msg ${kind}` : "msg";
+}
 
-export function renderPayees(): void {}
+export function renderPayees(): void {
+  const list = byId("payeeList");
+  list.replaceChildren(
+    ...S.payees.map((p) => {
+      const option = document.createElement("option");
+      option.value = String(p.name ?? "");
+      return option;
+    }),
+  );
+}
 
-export function bindWrite(): void {}
+export function clearForm(): void {
+  for (const id of ["cPayee", "cAmount", "cMemo", "cAddr", "cItems"]) field(id).value = "";
+  field("cNo").value = String(A().nextNo);
+  field("cDate").value = today();
+  msg("");
+  renderPreview();
+}
+
+export function record(p: PendingPrint): void {
+  const a = applyRecord(S, p);
+  if (!a) return;
+  save();
+  renderPayees();
+  renderRegister();
+  renderAcctSelect();
+  fillForms();
+  clearForm();
+  msg(`Check ${p.c.no} recorded. Next check is ${a.nextNo}.`, "ok");
+}
+
+function confirmDialog(): HTMLDialogElement {
+  return byId<HTMLDialogElement>("dlg");
+}
+
+function askIfPrinted(): void {
+  const p = pending;
+  if (!p) return;
+  byId("dlgTitle").textContent = `Did check ${p.c.no} print correctly?`;
+  byId("dlgBody").textContent =
+    `$${money(p.c.amountCents)} to ${p.c.payee}. Recording it adds it to the register and moves to the next check number.`;
+  const dlg = confirmDialog();
+  if (dlg.open) return;
+  // Escape leaves the return value of the previous showing in place; a stale "yes" must not
+  // record this print.
+  dlg.returnValue = "";
+  dlg.showModal();
+}
+
+export function printCheck(): void {
+  // One pending print: a second press before the answer would replace what gets recorded.
+  if (pending) return;
+  if (!termsAccepted()) {
+    openTerms();
+    return;
+  }
+  const a = A();
+  const c = formCheck();
+  const problem = validate(a, c);
+  if (problem) {
+    msg(problem, "err");
+    return;
+  }
+  msg("");
+  if (liveRecord(S.checks, a.id, c.no) &&
+      !window.confirm(`Check ${c.no} is already in the register for ${a.name}. Print it again?`)) {
+    return;
+  }
+  const sheet = buildSheet(a, c, "print");
+  pending = { acctId: a.id, c, savePayee: byId<HTMLInputElement>("cSavePayee").checked };
+  printSheet(sheet, askIfPrinted);
+}
+
+function onConfirmClosed(): void {
+  const p = pending;
+  pending = null;
+  if (confirmDialog().returnValue === "yes") {
+    if (p) record(p);
+  } else if (p) {
+    msg("Not recorded. The check number stays the same.");
+  }
+}
+
+function isPrintShortcut(e: KeyboardEvent): boolean {
+  return (e.ctrlKey || e.metaKey) && !e.shiftKey && !e.altKey && e.key.toLowerCase() === "p";
+}
+
+export function bindWrite(): void {
+  byId("btnPrint").addEventListener("click", printCheck);
+  byId("btnClear").addEventListener("click", clearForm);
+
+  const dlg = confirmDialog();
+  for (const button of dlg.querySelectorAll<HTMLButtonElement>("button[value]")) {
+    button.addEventListener("click", () => dlg.close(button.value));
+  }
+  dlg.addEventListener("close", onConfirmClosed);
+
+  field("cPayee").addEventListener("change", () => {
+    const name = field("cPayee").value.trim().toLowerCase();
+    const saved = S.payees.find((p) => String(p.name ?? "").toLowerCase() === name);
+    const addr = field("cAddr");
+    if (saved && saved.address && !addr.value.trim()) {
+      addr.value = saved.address;
+      renderPreview();
+    }
+  });
+
+  field("cAmount").addEventListener("blur", () => {
+    const box = field("cAmount");
+    const cents = toCents(box.value);
+    if (Number.isFinite(cents) && cents > 0) box.value = money(cents);
+  });
+
+  document.addEventListener("keydown", (e) => {
+    if (!isPrintShortcut(e)) return;
+    e.preventDefault();
+    if (!byId("tab-write").classList.contains("on")) showTab("write");
+    printCheck();
+  });
+}
