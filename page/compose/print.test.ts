@@ -1,0 +1,93 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { printSheet } from "./print";
+
+// The print path through a seam: a print root and a window whose print() behaves like one of
+// the engines we meet (afterprint inside print(), afterprint later, or no afterprint at all).
+class FakeRoot {
+  children: unknown[] = [];
+  replaceChildren(...nodes: unknown[]) {
+    for (const n of this.children) (n as { parentNode: unknown }).parentNode = null;
+    this.children = nodes;
+    for (const n of nodes) (n as { parentNode: unknown }).parentNode = this;
+  }
+}
+
+type PrintBehaviour = "afterprint-inside" | "afterprint-later" | "no-afterprint" | "afterprint-twice";
+
+let root: FakeRoot;
+let events: EventTarget;
+let log: string[];
+
+function install(behaviour: PrintBehaviour, fontsReady: Promise<unknown> = Promise.resolve()) {
+  root = new FakeRoot();
+  events = new EventTarget();
+  log = [];
+  const fire = () => events.dispatchEvent(new Event("afterprint"));
+  vi.stubGlobal("document", { getElementById: (id: string) => (id === "print-root" ? root : null), fonts: { ready: fontsReady } });
+  vi.stubGlobal("window", {
+    addEventListener: events.addEventListener.bind(events),
+    removeEventListener: events.removeEventListener.bind(events),
+    setTimeout: (fn: () => void, ms: number) => setTimeout(fn, ms),
+    print: () => {
+      log.push(`print with ${root.children.length} sheet(s)`);
+      if (behaviour === "afterprint-inside") fire();
+      if (behaviour === "afterprint-later") setTimeout(fire, 100);
+      if (behaviour === "afterprint-twice") setTimeout(() => { fire(); fire(); }, 50);
+      log.push("print returned");
+    },
+  });
+}
+
+function sheet(name: string) {
+  return { name, parentNode: null as unknown };
+}
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+describe("printSheet", () => {
+  it.each<PrintBehaviour>(["afterprint-inside", "afterprint-later", "no-afterprint", "afterprint-twice"])(
+    "runs the next step once, after print() returned, and empties the root (%s)",
+    async (behaviour) => {
+      install(behaviour);
+      printSheet(sheet("check") as never, () => log.push(`after, root holds ${root.children.length}`));
+      expect(root.children).toHaveLength(1);
+      await vi.advanceTimersByTimeAsync(2000);
+      expect(log).toEqual(["print with 1 sheet(s)", "print returned", "after, root holds 0"]);
+    },
+  );
+
+  it("waits for the fonts, and prints anyway when they fail", async () => {
+    let fail!: (e: Error) => void;
+    install("no-afterprint", new Promise((_, reject) => (fail = reject)));
+    printSheet(sheet("check") as never, () => log.push("after"));
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(log).toEqual([]);
+    fail(new Error("font failed"));
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(log).toEqual(["print with 1 sheet(s)", "print returned", "after"]);
+  });
+
+  it("works without a next step", async () => {
+    install("afterprint-later");
+    printSheet(sheet("record") as never);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(root.children).toHaveLength(0);
+  });
+
+  it("does not take away a sheet that a later print put into the root", async () => {
+    install("no-afterprint");
+    const first = sheet("first");
+    const second = sheet("second");
+    printSheet(first as never);
+    await vi.advanceTimersByTimeAsync(10);
+    printSheet(second as never);
+    await vi.advanceTimersByTimeAsync(395); // the first print's fallback timer fires here
+    expect(root.children).toEqual([second]);
+    await vi.advanceTimersByTimeAsync(100);
+    expect(root.children).toEqual([]);
+  });
+});
