@@ -54,6 +54,11 @@ export async function startServer(): Promise<{ server: Server; origin: string }>
       res.end("<!doctype html><title>blank</title>");
       return;
     }
+    if (path === "/__frame") {
+      res.writeHead(200, { "Content-Type": TYPES[".html"]! });
+      res.end('<!doctype html><title>frame</title><iframe src="/index.html" width="1000" height="700"></iframe>');
+      return;
+    }
     const file = join(DIST, path);
     if (!file.startsWith(DIST + "/") || !existsSync(file) || !statSync(file).isFile()) {
       res.writeHead(404);

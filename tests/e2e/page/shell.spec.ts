@@ -1,0 +1,251 @@
+// The page's frame as a user meets it: first start, tabs, File menu, About, the account
+// picker and list, the Accounts tab's edits and buttons, and what reaches storage.
+import type { Page } from "@playwright/test";
+import { ACCEPTED_PREFS, docWith, expect, openApp, seed, storedDoc, test } from "../fixtures";
+
+const acctField = (page: Page, key: string) => page.locator(`#tab-accounts [data-a="${key}"]`);
+const tab = (page: Page, name: string) => page.locator(`.tabs [data-tab="${name}"]`);
+
+async function openAccounts(page: Page, options = {}) {
+  await openApp(page, { accept: true, ...options });
+  await tab(page, "accounts").click();
+}
+
+/** Collects the texts of alerts and confirms, answering confirms as told. */
+function answerDialogs(page: Page, accept = true): string[] {
+  const seen: string[] = [];
+  page.on("dialog", async (d) => {
+    seen.push(d.message());
+    if (accept) await d.accept();
+    else await d.dismiss();
+  });
+  return seen;
+}
+
+test.describe("first start", () => {
+  test("one unnamed account at check 1001, and the Write tab showing", async ({ page }) => {
+    await openApp(page);
+    await expect(page.locator("#acctSelect option")).toHaveCount(1);
+    await expect(page.locator("#acctSelect option")).toHaveText([""]);
+    const buttons = page.locator("#acctList button");
+    await expect(buttons).toHaveCount(1);
+    expect(await buttons.evaluate((b) => b.textContent!.replace(b.querySelector("small")!.textContent!, ""))).toBe("");
+    await expect(buttons.locator("small")).toHaveText("Next check 1001");
+    await expect(page.locator(".tabs .on")).toHaveText("Write a check");
+    await expect(page.locator("#tab-write")).toHaveClass(/\bon\b/);
+    await expect(page.locator("#filePop")).toBeHidden();
+    await expect(page.locator("#frameBanner")).toBeHidden();
+    // Loading alone writes nothing.
+    expect(await storedDoc(page)).toBeNull();
+  });
+
+  test("the Write tab starts at the account's next number and today's date", async ({ page }) => {
+    await openApp(page, { accept: true });
+    await expect(page.locator("#cNo")).toHaveValue("1001");
+    const today = await page.evaluate(() => {
+      const d = new Date();
+      return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
+    });
+    await expect(page.locator("#cDate")).toHaveValue(today);
+  });
+});
+
+test.describe("frame", () => {
+  test("tabs: exactly one tab and section are on, also after clicking the shown tab", async ({ page }) => {
+    await openApp(page, { accept: true });
+    for (const name of ["register", "accounts", "design", "layout", "settings", "settings", "write"]) {
+      await tab(page, name).click();
+      await expect(page.locator(".tabs [data-tab].on")).toHaveCount(1);
+      await expect(tab(page, name)).toHaveClass(/\bon\b/);
+      await expect(page.locator(".tab.on")).toHaveCount(1);
+      await expect(page.locator(`#tab-${name}`)).toHaveCSS("display", "block");
+      await expect(page.locator(`.tab:not(#tab-${name})`).first()).toHaveCSS("display", "none");
+    }
+    await tab(page, "settings").click();
+    await expect(page.locator("#tab-settings h2")).toHaveText("Saved on this computer");
+  });
+
+  test("File menu opens and closes every way, and About opens from it", async ({ page }) => {
+    await openApp(page, { accept: true });
+    const file = page.locator("#btnFile");
+    const pop = page.locator("#filePop");
+    const open = async () => {
+      await file.click();
+      await expect(pop).toBeVisible();
+      await expect(file).toHaveAttribute("aria-expanded", "true");
+    };
+    const closed = async () => {
+      await expect(pop).toBeHidden();
+      await expect(file).toHaveAttribute("aria-expanded", "false");
+    };
+    await open();
+    await file.click();
+    await closed();
+    await open();
+    await page.locator("main").click({ position: { x: 5, y: 5 } });
+    await closed();
+    await open();
+    await page.keyboard.press("Escape");
+    await closed();
+    await open();
+    await expect(pop.getByRole("menuitem")).toHaveText(["Export backup", "Import backup", "About Pennaloft"]);
+    await page.locator("#menuAbout").click();
+    await closed();
+    const about = page.locator("#aboutDlg");
+    await expect(about).toBeVisible();
+    await expect(about).toContainText("Version 1.0.0");
+    await expect(about).toContainText("Publisher: Pennaloft");
+    await page.keyboard.press("Escape");
+    await expect(about).toBeHidden();
+    await open();
+    await page.locator("#menuAbout").click();
+    await about.getByRole("button", { name: "Close" }).click();
+    await expect(about).toBeHidden();
+  });
+
+  test("shown inside a frame, the page says it is only a preview", async ({ page, origin }) => {
+    await seed(page, JSON.stringify(docWith([{ id: "a1", name: "" }], { prefs: ACCEPTED_PREFS })));
+    await page.goto(`${origin}/__frame`);
+    const inner = page.frameLocator("iframe");
+    await expect(inner.locator("#frameBanner")).toBeVisible();
+    await expect(inner.locator("#frameBanner")).toHaveText(
+      "You're looking at a preview. Printing and saving don't work here. Download Pennaloft-Setup.exe and install it.",
+    );
+  });
+});
+
+test.describe("accounts", () => {
+  const three = docWith([
+    { id: "a1", name: "First", acct: "123" },
+    { id: "a2", name: "Second", acct: "99887766" },
+    { id: "a3", name: "Third" },
+  ]);
+
+  test("switching from the picker and from the list", async ({ page }) => {
+    await openAccounts(page, { doc: three });
+    await expect(page.locator("#acctList small")).toHaveText([
+      "Next check 1001 · acct ending 123",
+      "Next check 1001 · acct ending 7766",
+      "Next check 1001",
+    ]);
+    await page.locator("#acctSelect").selectOption("a3");
+    await expect(acctField(page, "name")).toHaveValue("Third");
+    await expect(page.locator("#acctList button.on")).toContainText("Third");
+    expect((await storedDoc(page)).activeId).toBe("a3");
+    await page.locator("#acctList button", { hasText: "Second" }).locator("small").click();
+    await expect(page.locator("#acctSelect")).toHaveValue("a2");
+    await expect(acctField(page, "name")).toHaveValue("Second");
+    expect((await storedDoc(page)).activeId).toBe("a2");
+  });
+
+  test("edits are coerced and saved at once", async ({ page }) => {
+    await openAccounts(page);
+    await acctField(page, "name").fill("Acme Co.");
+    await expect(page.locator("#acctSelect option")).toHaveText(["Acme Co."]);
+    await acctField(page, "acct").fill("12 34-5678");
+    await expect(acctField(page, "acct")).toHaveValue("12 34-5678"); // shown as typed until refilled
+    await expect(page.locator("#acctList small")).toHaveText("Next check 1001 · acct ending 5678");
+    const stored = (await storedDoc(page)).accounts[0];
+    expect(stored).toMatchObject({ name: "Acme Co.", acct: "12345678" });
+  });
+
+  test("routing number keeps digits and says whether the checksum passes", async ({ page }) => {
+    await openAccounts(page);
+    const hint = page.locator("#routingHint");
+    for (const [typed, stored, text, cls] of [
+      ["123456780", "123456780", "Checksum passes.", "hint ok"],
+      ["123456789", "123456789", "Doesn't pass the routing checksum.", "hint bad"],
+      ["1234-5678", "12345678", "Doesn't pass the routing checksum.", "hint bad"],
+      ["", "", "", "hint"],
+    ]) {
+      await acctField(page, "routing").fill(typed!);
+      await expect(hint).toHaveText(text!);
+      await expect(hint).toHaveAttribute("class", cls!);
+      expect((await storedDoc(page)).accounts[0].routing).toBe(stored);
+    }
+  });
+
+  test("next check number is a whole number of at least 1, copied to the Write tab", async ({ page }) => {
+    await openAccounts(page);
+    for (const [typed, stored] of [["2.9", 2], ["-4", 1], ["", 1], ["1500", 1500]] as const) {
+      await acctField(page, "nextNo").fill(typed);
+      expect((await storedDoc(page)).accounts[0].nextNo).toBe(stored);
+      await expect(page.locator("#acctList small")).toHaveText(`Next check ${stored}`);
+      await expect(page.locator("#cNo")).toHaveValue(String(stored));
+    }
+    await acctField(page, "nextNo").fill("");
+    await expect(acctField(page, "nextNo")).toHaveValue(""); // the field is not rewritten
+  });
+
+  test("Add account copies the layout deeply and starts fresh otherwise", async ({ page }) => {
+    const source = {
+      id: "a1", name: "Shop", acct: "5555", nextNo: 2001, slot: 2, layout: "custom", stock: "blank",
+      custom: { W: 7, H: 3, x: 0.5, y: 1 }, offX: 0.1, fontPt: 10, valueFont: "Lora", logo: "data:image/png;base64,AA",
+      fieldsBy: { custom: { date: { x: 5, y: 0.5 } } }, texts: [{ id: "t1", text: "Hi" }], labels: { memo: "FOR" },
+    };
+    await openAccounts(page, { doc: docWith([source]) });
+    await page.locator("#btnAddAcct").click();
+    const name = acctField(page, "name");
+    await expect(name).toHaveValue("New account");
+    await expect(name).toBeFocused();
+    expect(await name.evaluate((el: HTMLInputElement) => el.value.slice(el.selectionStart!, el.selectionEnd!))).toBe("New account");
+    await expect(page.locator("#acctSelect option:checked")).toHaveText("New account");
+    await expect(page.locator("#acctList button.on")).toContainText("New account");
+
+    const doc = await storedDoc(page);
+    const added = doc.accounts[1];
+    expect(doc.activeId).toBe(added.id);
+    expect(added).toMatchObject({
+      layout: "custom", stock: "blank", custom: source.custom, offX: 0.1, fontPt: 10, valueFont: "Lora",
+      fieldsBy: source.fieldsBy, nextNo: 1001, slot: 0, acct: "", logo: null, texts: [],
+    });
+    expect(added.labels.memo).toBe("MEMO");
+
+    // The copy shares nothing: moving a field on the new account leaves the old one alone.
+    await page.evaluate(() => {
+      const input = document.createElement("input");
+      input.dataset.fx = "date";
+      input.dataset.axis = "x";
+      document.querySelector("#tab-accounts")!.append(input);
+    });
+    await page.locator('#tab-accounts [data-fx="date"]').fill("6.25");
+    const after = await storedDoc(page);
+    expect(after.accounts[1].fieldsBy.custom.date.x).toBe(6.25);
+    expect(after.accounts[0].fieldsBy.custom.date.x).toBe(5);
+  });
+
+  test("Delete asks with the number of checks, voids counted, and the first account takes over", async ({ page }) => {
+    const checks = [
+      { id: "c1", acctId: "a2", no: "1", status: "printed" },
+      { id: "c2", acctId: "a2", no: "2", status: "void" },
+      { id: "c3", acctId: "a3", no: "3", status: "printed" },
+      { id: "c4", acctId: "a1", no: "4", status: "printed" },
+    ];
+    await openAccounts(page, { doc: { ...three, activeId: "a2", checks } });
+    const asked = answerDialogs(page);
+    await page.locator("#btnDelAcct").click();
+    expect(asked).toEqual(["Delete Second and its 2 recorded checks? Download a backup first if you might need it."]);
+    let doc = await storedDoc(page);
+    expect(doc.accounts.map((a: { id: string }) => a.id)).toEqual(["a1", "a3"]);
+    expect(doc.activeId).toBe("a1");
+    expect(doc.checks.map((c: { id: string }) => c.id)).toEqual(["c3", "c4"]);
+    await expect(acctField(page, "name")).toHaveValue("First");
+
+    await page.locator("#acctSelect").selectOption("a3");
+    await page.locator("#btnDelAcct").click();
+    expect(asked[1]).toBe("Delete Third and its 1 recorded check? Download a backup first if you might need it.");
+
+    await page.locator("#btnDelAcct").click();
+    expect(asked[2]).toBe("You need at least one account. Rename this one instead.");
+    doc = await storedDoc(page);
+    expect(doc.accounts).toHaveLength(1);
+  });
+
+  test("a refused question deletes nothing; no checks means no clause", async ({ page }) => {
+    await openAccounts(page, { doc: three });
+    const asked = answerDialogs(page, false);
+    await page.locator("#btnDelAcct").click();
+    expect(asked).toEqual(["Delete First? Download a backup first if you might need it."]);
+    await expect(page.locator("#acctSelect option")).toHaveCount(3);
+  });
+});
