@@ -1,0 +1,105 @@
+#include "backup.hpp"
+
+#include "data_folder.hpp"
+#include "files.hpp"
+#include "state_store.hpp"
+#include "text.hpp"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace pennaloft {
+
+namespace fs = std::filesystem;
+
+DialogRequest backup_dialog_request(DialogMode mode)
+{
+    DialogRequest request;
+    request.mode = mode;
+    request.title = mode == DialogMode::Save ? "Export backup" : "Import backup";
+    if (mode == DialogMode::Save)
+        request.suggested_name = backup_default_name;
+    request.filter = FileFilter{"Pennaloft backup", {"*.pennaloft", "*.json"}};
+    // The initial folder is the data folder when it exists; it is never created for this.
+    if (auto folder = data_folder()) {
+        std::error_code error;
+        if (fs::is_directory(*folder, error))
+            request.initial_folder = *folder;
+    }
+    return request;
+}
+
+fs::path with_backup_extension(const fs::path& chosen)
+{
+    if (chosen.filename().has_extension())
+        return chosen;
+    fs::path extended = chosen;
+    extended += backup_extension;
+    return extended;
+}
+
+namespace {
+
+// The dialog confirmed replacing the name as typed, not the name with the extension added;
+// when that one exists, ask again with it filled in so that the replace question is asked.
+void choose_backup_target(FileDialogs& dialogs, DialogRequest request,
+                          std::function<void(std::optional<fs::path>)> chosen)
+{
+    dialogs.choose(request, [&dialogs, request, chosen](std::optional<fs::path> path) mutable {
+        if (!path || path->empty())
+            return chosen(std::nullopt);
+        fs::path target = with_backup_extension(*path);
+        if (target == *path || !path_exists(target))
+            return chosen(target);
+        request.initial_folder = target.parent_path();
+        request.suggested_name = target.filename().native();
+        choose_backup_target(dialogs, std::move(request), std::move(chosen));
+    });
+}
+
+} // namespace
+
+void export_backup(std::string document, FileDialogs& dialogs, ReplyHandle reply)
+{
+    if (document.size() > document_size_limit)
+        return reply->answer(Error{backup_too_large});
+    if (auto folder = data_folder(); !folder)
+        return reply->answer(folder.error());
+
+    auto shared_document = std::make_shared<std::string>(std::move(document));
+    choose_backup_target(dialogs, backup_dialog_request(DialogMode::Save),
+                         [shared_document, reply](std::optional<fs::path> target) {
+                             if (!target)
+                                 return reply->answer(Value::null());
+                             if (auto written = safe_write(*target, *shared_document); !written)
+                                 return reply->answer(written.error());
+                             reply->answer(Value::text(path_text(*target)));
+                         });
+}
+
+void import_backup(FileDialogs& dialogs, ReplyHandle reply)
+{
+    if (auto folder = data_folder(); !folder)
+        return reply->answer(folder.error());
+
+    dialogs.choose(backup_dialog_request(DialogMode::Open), [reply](std::optional<fs::path> chosen) {
+        if (!chosen || chosen->empty())
+            return reply->answer(Value::null());
+        struct stat info {};
+        if (::stat(chosen->c_str(), &info) != 0)
+            return reply->answer(system_error("couldn't look at", *chosen, errno));
+        if (static_cast<unsigned long long>(info.st_size) > document_size_limit)
+            return reply->answer(Error{backup_too_large});
+        auto bytes = read_file(*chosen);
+        if (!bytes)
+            return reply->answer(bytes.error());
+        // The size can change between the look and the read.
+        if (bytes->size() > document_size_limit)
+            return reply->answer(Error{backup_too_large});
+        if (!is_valid_utf8(*bytes))
+            return reply->answer(Error{"couldn't read " + path_text(*chosen) + ": the file is not valid UTF-8 text"});
+        reply->answer(Value::text(std::move(*bytes)));
+    });
+}
+
+} // namespace pennaloft

@@ -1,0 +1,27 @@
+// Backup files moved between the user's disk and the page through the native file dialogs.
+#pragma once
+
+#include "../dialog/file_dialog.hpp"
+#include "reply.hpp"
+
+#include <filesystem>
+#include <string>
+
+namespace pennaloft {
+
+inline constexpr const char* backup_too_large = "That backup is too large.";
+inline constexpr const char* backup_default_name = "Pennaloft-backup.pennaloft";
+inline constexpr const char* backup_extension = ".pennaloft";
+
+DialogRequest backup_dialog_request(DialogMode mode);
+
+// A typed name without an extension gets ".pennaloft".
+std::filesystem::path with_backup_extension(const std::filesystem::path& chosen);
+
+// Answers the written path, or null when the user cancels.
+void export_backup(std::string document, FileDialogs& dialogs, ReplyHandle reply);
+
+// Answers the chosen file's text, or null when the user cancels.
+void import_backup(FileDialogs& dialogs, ReplyHandle reply);
+
+} // namespace pennaloft

@@ -1,0 +1,58 @@
+#include "data_folder.hpp"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace pennaloft {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Result<fs::path> home_folder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home);
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found
+        && found->pw_dir && *found->pw_dir)
+        return fs::path(found->pw_dir);
+    return Error{"couldn't find the user's data folder: neither XDG_DATA_HOME nor HOME names one"};
+}
+
+} // namespace
+
+Result<fs::path> user_data_folder()
+{
+    // The base directory specification says to ignore a relative value.
+    if (const char* value = std::getenv("XDG_DATA_HOME"); value && *value == '/')
+        return fs::path(value);
+    auto home = home_folder();
+    if (!home)
+        return home.error();
+    return *home / ".local" / "share";
+}
+
+Result<fs::path> data_folder()
+{
+    auto base = user_data_folder();
+    if (!base)
+        return base.error();
+    return *base / product_name;
+}
+
+Result<ProfileFolders> web_profile_folders()
+{
+    auto base = user_data_folder();
+    if (!base)
+        return base.error();
+    fs::path root = *base / application_id;
+    return ProfileFolders{root / "web-data", root / "web-cache"};
+}
+
+} // namespace pennaloft

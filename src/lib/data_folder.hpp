@@ -1,0 +1,28 @@
+// Where the program keeps its files. Looked up anew on every command: nothing is cached, so a
+// changed environment (a test's fresh XDG_DATA_HOME) takes effect at once.
+#pragma once
+
+#include "result.hpp"
+
+#include <filesystem>
+
+namespace pennaloft {
+
+inline constexpr const char* product_name = "Pennaloft";
+inline constexpr const char* application_id = "app.pennaloft.Pennaloft";
+
+// The user's data folder: $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
+Result<std::filesystem::path> user_data_folder();
+
+// The state file's folder: <user data folder>/Pennaloft.
+Result<std::filesystem::path> data_folder();
+
+// The web view's persistent profile, kept apart from the state file's folder so that the
+// profile never creates or fills the folder the store commands report.
+struct ProfileFolders {
+    std::filesystem::path data;
+    std::filesystem::path cache;
+};
+Result<ProfileFolders> web_profile_folders();
+
+} // namespace pennaloft

@@ -1,0 +1,264 @@
+#include "webview.hpp"
+
+#include "assets.hpp"
+#include "bridge.hpp"
+#include "data_folder.hpp"
+#include "files.hpp"
+#include "origin.hpp"
+#include "text.hpp"
+
+#include <gtk/gtkunixprint.h>
+#include <string>
+
+namespace pennaloft {
+
+namespace {
+
+struct ViewContext {
+    GtkWindow* window;
+    FileDialogs* dialogs;
+    const HostOptions* options;
+};
+
+// ---- app origin ------------------------------------------------------------------------
+
+void scheme_request_cb(WebKitURISchemeRequest* request, gpointer)
+{
+    std::optional<Response> response;
+    if (auto path = app_path(webkit_uri_scheme_request_get_uri(request)))
+        response = serve(embedded_assets(), *path);
+
+    if (!response) {
+        GInputStream* empty = g_memory_input_stream_new();
+        WebKitURISchemeResponse* not_found = webkit_uri_scheme_response_new(empty, 0);
+        webkit_uri_scheme_response_set_status(not_found, 404, "Not Found");
+        webkit_uri_scheme_request_finish_with_response(request, not_found);
+        g_object_unref(not_found);
+        g_object_unref(empty);
+        return;
+    }
+
+    auto* body = new std::string(std::move(response->body));
+    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                               [](gpointer data) { delete static_cast<std::string*>(data); }, body);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    std::string content_type(response->media_type);
+    if (content_type.starts_with("text/"))
+        content_type += "; charset=utf-8";
+    webkit_uri_scheme_response_set_content_type(answer, content_type.c_str());
+    if (response->content_security_policy) {
+        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        soup_message_headers_append(headers, "Content-Security-Policy", response->content_security_policy->c_str());
+        webkit_uri_scheme_response_set_http_headers(answer, headers); // takes the headers
+    }
+    webkit_uri_scheme_request_finish_with_response(request, answer);
+    g_object_unref(answer);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+gboolean decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer)
+{
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return FALSE;
+    // No second window, ever: the page opens none, and a window of a foreign page could call
+    // the commands.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (uri && navigation_allowed(uri))
+        webkit_policy_decision_use(decision);
+    else
+        webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+// ---- page-load rule --------------------------------------------------------------------
+
+void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
+{
+    auto* context = static_cast<ViewContext*>(data);
+    if (event == WEBKIT_LOAD_FINISHED)
+        webkit_web_view_set_zoom_level(view, 1.0);
+    else if (event == WEBKIT_LOAD_STARTED && context->options->zoom_in_on_load_start)
+        webkit_web_view_set_zoom_level(view, 2.0);
+}
+
+// ---- printing --------------------------------------------------------------------------
+
+// A check prints at true size on Letter: the page's own @page rules are ignored by
+// WebKitGTK, so the host sets the paper, no margins and 100 %.
+void preset_letter(WebKitPrintOperation* operation)
+{
+    GtkPaperSize* letter = gtk_paper_size_new(GTK_PAPER_NAME_LETTER);
+    GtkPageSetup* setup = gtk_page_setup_new();
+    gtk_page_setup_set_paper_size(setup, letter);
+    gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
+    gtk_page_setup_set_top_margin(setup, 0, GTK_UNIT_INCH);
+    gtk_page_setup_set_bottom_margin(setup, 0, GTK_UNIT_INCH);
+    gtk_page_setup_set_left_margin(setup, 0, GTK_UNIT_INCH);
+    gtk_page_setup_set_right_margin(setup, 0, GTK_UNIT_INCH);
+    webkit_print_operation_set_page_setup(operation, setup);
+
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_paper_size(settings, letter);
+    gtk_print_settings_set_orientation(settings, GTK_PAGE_ORIENTATION_PORTRAIT);
+    gtk_print_settings_set_scale(settings, 100.0);
+    webkit_print_operation_set_print_settings(operation, settings);
+
+    g_object_unref(settings);
+    g_object_unref(setup);
+    gtk_paper_size_free(letter);
+}
+
+gboolean find_file_printer_cb(GtkPrinter* printer, gpointer data)
+{
+    // The file printer's name is translated, so it is recognised by what it does: a virtual
+    // printer that can write PDF.
+    if (gtk_printer_is_virtual(printer) && gtk_printer_accepts_pdf(printer)) {
+        *static_cast<std::string*>(data) = gtk_printer_get_name(printer);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void print_to_pdf(WebKitPrintOperation* operation, const std::string& pdf_path)
+{
+    std::string printer;
+    gtk_enumerate_printers(find_file_printer_cb, &printer, nullptr, TRUE);
+    GtkPrintSettings* settings = webkit_print_operation_get_print_settings(operation);
+    if (!printer.empty())
+        gtk_print_settings_set_printer(settings, printer.c_str());
+    GFile* file = g_file_new_for_path(pdf_path.c_str());
+    char* uri = g_file_get_uri(file);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    g_free(uri);
+    g_object_unref(file);
+    webkit_print_operation_set_print_settings(operation, settings);
+    webkit_print_operation_print(operation);
+}
+
+gboolean print_cb(WebKitWebView*, WebKitPrintOperation* operation, gpointer data)
+{
+    auto* context = static_cast<ViewContext*>(data);
+    preset_letter(operation);
+    // Printing before this handler returns keeps the page's order of events: beforeprint,
+    // window.print() returns, afterprint.
+    if (context->options->print_to_pdf)
+        print_to_pdf(operation, *context->options->print_to_pdf);
+    else
+        webkit_print_operation_run_dialog(operation, context->window);
+    return TRUE;
+}
+
+// ---- downloads -------------------------------------------------------------------------
+
+// Without a destination WebKitGTK writes into the Downloads folder, replacing any file of the
+// same name; the user chooses instead, and the Save dialog asks before replacing.
+gboolean decide_destination_cb(WebKitDownload* download, char* suggested_name, gpointer data)
+{
+    auto* context = static_cast<ViewContext*>(data);
+    DialogRequest request;
+    request.mode = DialogMode::Save;
+    request.title = "Save file";
+    request.suggested_name = suggested_name ? suggested_name : "";
+    g_object_ref(download);
+    context->dialogs->choose(request, [download](std::optional<std::filesystem::path> path) {
+        if (path) {
+            webkit_download_set_allow_overwrite(download, TRUE);
+            webkit_download_set_destination(download, path->c_str());
+        } else {
+            webkit_download_cancel(download);
+        }
+        g_object_unref(download);
+    });
+    return TRUE;
+}
+
+void download_started_cb(WebKitNetworkSession*, WebKitDownload* download, gpointer data)
+{
+    g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination_cb), data);
+}
+
+// ---- WebDriver (test build) ------------------------------------------------------------
+
+WebKitWebView* automation_create_web_view_cb(WebKitAutomationSession*, gpointer view)
+{
+    return WEBKIT_WEB_VIEW(view);
+}
+
+void automation_started_cb(WebKitWebContext*, WebKitAutomationSession* session, gpointer view)
+{
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, product_name);
+    webkit_application_info_set_version(info, 1, 0, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(automation_create_web_view_cb), view);
+}
+
+void close_cb(WebKitWebView*, gpointer window)
+{
+    gtk_window_destroy(GTK_WINDOW(window));
+}
+
+} // namespace
+
+Result<WebKitWebView*> create_web_view(GtkWindow* window, Dispatcher& dispatcher, FileDialogs& dialogs,
+                                       const HostOptions& options)
+{
+    auto folders = web_profile_folders();
+    if (!folders)
+        return folders.error();
+    PENNALOFT_TRY(create_folders(folders->data));
+    PENNALOFT_TRY(create_folders(folders->cache));
+
+    WebKitNetworkSession* session = webkit_network_session_new(folders->data.c_str(), folders->cache.c_str());
+    WebKitWebContext* web_context = webkit_web_context_new();
+    webkit_web_context_register_uri_scheme(web_context, std::string(app_scheme).c_str(), scheme_request_cb,
+                                           nullptr, nullptr);
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    install_bridge(content, dispatcher);
+
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+                                              "web-context", web_context,
+                                              "network-session", session,
+                                              "user-content-manager", content,
+                                              "settings", settings,
+                                              "is-controlled-by-automation", options.automation ? TRUE : FALSE,
+                                              nullptr));
+    g_object_unref(settings);
+    g_object_unref(content);
+
+    auto* context = new ViewContext{window, &dialogs, &options};
+    g_object_weak_ref(G_OBJECT(view), [](gpointer data, GObject*) { delete static_cast<ViewContext*>(data); }, context);
+    g_signal_connect(view, "load-changed", G_CALLBACK(load_changed_cb), context);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy_cb), context);
+    g_signal_connect(view, "print", G_CALLBACK(print_cb), context);
+    g_signal_connect(session, "download-started", G_CALLBACK(download_started_cb), context);
+
+    if (options.automation) {
+        webkit_web_context_set_automation_allowed(web_context, TRUE);
+        g_signal_connect(web_context, "automation-started", G_CALLBACK(automation_started_cb), view);
+        g_signal_connect(view, "close", G_CALLBACK(close_cb), window);
+    }
+    // The view keeps its context and session alive.
+    g_object_unref(web_context);
+    g_object_unref(session);
+
+    gtk_window_set_child(window, GTK_WIDGET(view));
+    webkit_web_view_load_uri(view, std::string(page_uri).c_str());
+    return view;
+}
+
+} // namespace pennaloft

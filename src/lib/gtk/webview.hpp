@@ -1,0 +1,19 @@
+// The web view and what WebKitGTK leaves to its host: serving the app origin, the zoom rule,
+// the navigation policy, printing, downloads and (in the test build) WebDriver.
+#pragma once
+
+#include "dispatcher.hpp"
+#include "host_options.hpp"
+#include "result.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+namespace pennaloft {
+
+// Builds the view inside window and starts loading the page. The dispatcher and options must
+// outlive the view.
+Result<WebKitWebView*> create_web_view(GtkWindow* window, Dispatcher& dispatcher, FileDialogs& dialogs,
+                                       const HostOptions& options);
+
+} // namespace pennaloft

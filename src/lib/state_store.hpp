@@ -1,0 +1,40 @@
+// The state document's file store: the state file, five rotating copies of it and the
+// limits that keep a runaway document from filling the disk.
+#pragma once
+
+#include "result.hpp"
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pennaloft {
+
+inline constexpr std::size_t document_size_limit = 52'428'800;
+inline constexpr int state_copy_count = 5;
+inline constexpr long long copy_interval_seconds = 2;
+inline constexpr const char* state_file_name = "pennaloft.json";
+inline constexpr const char* too_large_to_save = "Pennaloft couldn't save because the file is too large.";
+
+std::filesystem::path state_file(const std::filesystem::path& data_folder);
+// Copy 1 is the newest.
+std::filesystem::path state_copy(const std::filesystem::path& data_folder, int number);
+
+struct Loaded {
+    std::string path;
+    std::optional<std::string> document;
+};
+
+// The data folder as text. Creates nothing.
+Result<std::string> store_dir();
+
+// The saved document, or the newest copy when the state file is missing or blank (the copy
+// is then written back as the state file). Creates no folder.
+Result<Loaded> store_load();
+
+// Writes the document, first keeping the file's earlier content as copy 1 when it changes.
+Status store_save(std::string_view document);
+
+} // namespace pennaloft
