@@ -18,6 +18,17 @@ passed=0
 failed=0
 count() { passed=$((passed + $1)); failed=$((failed + $2)); echo "== $3: $1 passed, $2 failed"; }
 
+# Counts a runner's JSON report: $1 suite name, $2 its exit code, $3 the report, $4 a node
+# expression over the report `r` that prints "passed failed". A failing run that counted no
+# failure (it could not start, say) still counts as one.
+count_report() {
+  if [ ! -f "$3" ]; then count 0 1 "$1"; return; fi
+  local p f
+  read -r p f < <(node -e "const r=require(process.argv[1]);console.log($4)" "$PWD/$3")
+  if [ "$2" -ne 0 ] && [ "$f" -eq 0 ]; then f=1; fi
+  count "$p" "$f" "$1"
+}
+
 echo "== type check"
 if npx tsc --noEmit; then count 1 0 "type check"; else count 0 1 "type check"; fi
 
@@ -37,27 +48,13 @@ fi
 echo "== page logic (vitest)"
 rm -f "$out/vitest.json"
 npx vitest run --reporter=default --reporter=json --outputFile="$out/vitest.json"
-rc=$?
-if [ -f "$out/vitest.json" ]; then
-  read -r p f < <(node -e 'const r=require(process.argv[1]);console.log(r.numPassedTests, Math.max(r.numFailedTests, r.numFailedTestSuites))' "$PWD/$out/vitest.json")
-  [ "$rc" -ne 0 ] && [ "$f" -eq 0 ] && f=1
-  count "$p" "$f" "vitest"
-else
-  count 0 1 "vitest"
-fi
+count_report vitest $? "$out/vitest.json" 'r.numPassedTests, Math.max(r.numFailedTests, r.numFailedTestSuites)'
 
 echo "== page and app (playwright)"
 rm -f "$out/playwright.json"
 PLAYWRIGHT_JSON_OUTPUT_NAME="$out/playwright.json" xvfb-run -a -s "-screen 0 1600x1200x24" \
   npx playwright test --reporter=list,json
-rc=$?
-if [ -f "$out/playwright.json" ]; then
-  read -r p f < <(node -e 'const s=require(process.argv[1]).stats;console.log(s.expected + s.flaky, s.unexpected)' "$PWD/$out/playwright.json")
-  [ "$rc" -ne 0 ] && [ "$f" -eq 0 ] && f=1
-  count "$p" "$f" "playwright"
-else
-  count 0 1 "playwright"
-fi
+count_report playwright $? "$out/playwright.json" 'r.stats.expected + r.stats.flaky, r.stats.unexpected'
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

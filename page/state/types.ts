@@ -73,21 +73,6 @@ export interface Account {
   [key: string]: unknown;
 }
 
-export interface CheckRecord {
-  id: string;
-  acctId: string;
-  no: string;
-  date: string;
-  payee: string;
-  amountCents: number;
-  memo: string;
-  address: string;
-  itemsText: string;
-  status: "printed" | "void";
-  printedAt: string;
-  [key: string]: unknown;
-}
-
 /** The check being written: a record's content fields; `amountCents` is NaN when the text is no amount. */
 export interface CheckDraft {
   no: string;
@@ -97,6 +82,15 @@ export interface CheckDraft {
   memo: string;
   address: string;
   itemsText: string;
+}
+
+/** A recorded check; it can stand wherever a draft is expected. */
+export interface CheckRecord extends CheckDraft {
+  id: string;
+  acctId: string;
+  status: "printed" | "void";
+  printedAt: string;
+  [key: string]: unknown;
 }
 
 export interface Payee {

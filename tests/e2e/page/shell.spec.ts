@@ -249,3 +249,24 @@ test.describe("accounts", () => {
     await expect(page.locator("#acctSelect option")).toHaveCount(3);
   });
 });
+
+test("the page's web fonts are declared once each and load under the policy", async ({ page, origin }) => {
+  await openApp(page, { accept: true });
+  const faces = await page.evaluate(async () => {
+    const declared = [...document.fonts].filter((f) => !f.family.startsWith('"SV') && !f.family.startsWith("SV"));
+    const loaded = await Promise.all(
+      ['700 12px "Courier Prime"', 'italic 400 12px "Lora"', '600 12px "Public Sans"'].map((f) => document.fonts.load(f)),
+    );
+    return {
+      declared: declared.map((f) => `${f.family.replace(/"/g, "")} ${f.weight} ${f.style} ${f.display}`),
+      loaded: loaded.map((list) => list.length),
+    };
+  });
+  expect(faces.declared).toHaveLength(23);
+  expect(new Set(faces.declared).size).toBe(23);
+  expect(faces.declared.every((f) => f.endsWith(" swap"))).toBe(true);
+  expect(faces.loaded).toEqual([1, 1, 1]);
+  const notice = await (await page.request.get(`${origin}/OFL.txt`)).text();
+  expect(notice).toMatch(/^The font files in the fonts\/ folder .* SIL Open Font License, Version 1\.1/);
+  expect(notice).toContain("SIL OPEN FONT LICENSE Version 1.1 - 26 February 2007");
+});
