@@ -1,0 +1,145 @@
+// What reaches paper: Chromium's PDF of the print sheet, read back with poppler's tools and
+// measured in inches on the rendered page.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import type { Page } from "@playwright/test";
+import { test, expect, openApp, docWith } from "../fixtures";
+
+const DPI = 300;
+
+interface Gray { width: number; height: number; at(xIn: number, yIn: number): number; pixels: Uint8Array }
+
+let work = "";
+test.beforeAll(() => { work = mkdtempSync(join(tmpdir(), "pennaloft-print-")); });
+test.afterAll(() => rmSync(work, { recursive: true, force: true }));
+
+/** Replaces the web view's print with a capture: the sheet in the print root at the moment of printing. */
+async function capturePrints(page: Page): Promise<void> {
+  await page.addInitScript(() => {
+    const w = window as unknown as { __printed: Element[]; print: () => void };
+    w.__printed = [];
+    w.print = () => {
+      const sheet = document.querySelector("#print-root .sheet");
+      if (sheet) w.__printed.push(sheet);
+    };
+  });
+}
+
+/** Puts the last printed sheet back into the print root and prints the page to PDF. */
+async function pdfOfLastPrint(page: Page, name: string): Promise<string> {
+  await expect.poll(() => page.evaluate(() => (window as unknown as { __printed: Element[] }).__printed.length)).toBeGreaterThan(0);
+  await page.evaluate(() => {
+    const printed = (window as unknown as { __printed: Element[] }).__printed;
+    document.getElementById("print-root")!.replaceChildren(printed[printed.length - 1]!);
+  });
+  const path = join(work, `${name}.pdf`);
+  await page.pdf({ path, preferCSSPageSize: true, printBackground: true });
+  return path;
+}
+
+function render(pdf: string): Gray {
+  const base = pdf.replace(/\.pdf$/, "");
+  execFileSync("pdftoppm", ["-r", String(DPI), "-gray", "-singlefile", pdf, base]);
+  const data = readFileSync(`${base}.pgm`);
+  // Binary PGM: "P5", width, height, maximum, one byte per pixel.
+  const header = /^P5\s+(\d+)\s+(\d+)\s+(\d+)\s/.exec(data.subarray(0, 64).toString("latin1"));
+  if (!header) throw new Error("pdftoppm wrote no PGM");
+  const width = Number(header[1]);
+  const height = Number(header[2]);
+  const pixels = data.subarray(header[0].length);
+  return { width, height, pixels, at: (x, y) => pixels[Math.round(y * DPI) * width + Math.round(x * DPI)]! };
+}
+
+/** The ink (dark pixels) inside a rectangle given in inches: its extent in inches, or null. */
+function inkIn(g: Gray, x1: number, y1: number, x2: number, y2: number) {
+  let minX = Infinity, maxX = -Infinity, minY = Infinity, maxY = -Infinity;
+  for (let py = Math.round(y1 * DPI); py < Math.round(y2 * DPI); py++) {
+    for (let px = Math.round(x1 * DPI); px < Math.round(x2 * DPI); px++) {
+      if (g.pixels[py * g.width + px]! < 128) {
+        minX = Math.min(minX, px); maxX = Math.max(maxX, px + 1);
+        minY = Math.min(minY, py); maxY = Math.max(maxY, py + 1);
+      }
+    }
+  }
+  return minX === Infinity ? null : { left: minX / DPI, right: maxX / DPI, top: minY / DPI, bottom: maxY / DPI };
+}
+
+function pdfInfo(pdf: string): string {
+  return execFileSync("pdfinfo", [pdf]).toString();
+}
+
+function pdfText(pdf: string): string {
+  return execFileSync("pdftotext", ["-layout", pdf, "-"]).toString();
+}
+
+const ACCOUNT = {
+  id: "a1", name: "Harbor Studio", addr1: "120 Wharf Street", bankName: "First Coastal Bank",
+  stock: "blank", layout: "top", routing: "011000015", acct: "123456789", nextNo: 1001,
+};
+
+async function printCheck(page: Page, account: object): Promise<void> {
+  await capturePrints(page);
+  await openApp(page, { doc: docWith([account]), accept: true });
+  await page.fill("#cNo", "1001");
+  await page.fill("#cDate", "2026-03-04");
+  await page.fill("#cPayee", "Northwind Paper Supply");
+  await page.fill("#cAmount", "1250.75");
+  await page.fill("#cMemo", "Invoice 2291");
+  await page.click("#btnPrint");
+}
+
+test("a blank-stock check prints alone on one Letter page, with the bank line where banks read it", async ({ page }) => {
+  await printCheck(page, ACCOUNT);
+  // The print is over: the confirmation is asked and the print root is empty again.
+  await expect(page.locator("#dlg")).toBeVisible();
+  await expect(page.locator("#print-root")).toBeEmpty();
+
+  const pdf = await pdfOfLastPrint(page, "check");
+  const info = pdfInfo(pdf);
+  expect(info).toMatch(/^Pages:\s+1$/m);
+  expect(info).toMatch(/^Page size:\s+612 x 792 pts \(letter\)/m);
+
+  const text = pdfText(pdf);
+  expect(text).toContain("Northwind Paper Supply");
+  expect(text).toContain("First Coastal Bank");
+  for (const chrome of ["Write a check", "Print check", "Did check", "Terms and disclaimer", "Drag anything"]) {
+    expect(text, `the page's ${chrome} does not print`).not.toContain(chrome);
+  }
+
+  const g = render(pdf);
+  expect([g.width, g.height]).toEqual([8.5 * DPI, 11 * DPI]);
+  // The routing block starts 2.94 in from the left; the transit symbol's ink begins 102/1000 em
+  // (0.017 in at 12 pt) into its cell. Its foot is about 0.228 in above the check's bottom edge at
+  // 3.5 in: Chromium rounds the font's ascent to whole pixels, which lifts the line by up to 0.012 in
+  // (a bank reads the foot anywhere from 0.125 to 0.25 in above the edge).
+  const micr = inkIn(g, 2.86, 3.0, 6.0, 3.49);
+  expect(micr, "the bank line prints").not.toBeNull();
+  expect(Math.abs(micr!.left - 2.957), `routing block ink starts at ${micr!.left} in`).toBeLessThanOrEqual(0.01);
+  expect(Math.abs(3.5 - micr!.bottom - 0.228), `MICR foot ${3.5 - micr!.bottom} in above the edge`).toBeLessThanOrEqual(1 / 64);
+  expect(Math.abs(micr!.bottom - micr!.top - 0.117), "E-13B character height").toBeLessThanOrEqual(0.01);
+  // The check-number block's cell ends one character cell (0.125 in) left of the routing start, at
+  // 2.815 in; its closing on-us symbol keeps 102/1000 em of that cell clear on the right.
+  const checkBlock = inkIn(g, 1.5, 3.0, 2.86, 3.49);
+  expect(checkBlock, "the check-number block prints").not.toBeNull();
+  expect(Math.abs(checkBlock!.right - 2.798), `check-number block ink ends at ${checkBlock!.right} in`).toBeLessThanOrEqual(0.01);
+  expect(Math.abs(checkBlock!.left - (2.815 - 1 + 0.017)), "eight cells of the check-number block").toBeLessThanOrEqual(0.01);
+  // Nothing of the application is drawn around the sheet: the page's corners are paper.
+  expect(inkIn(g, 0, 0, 8.5, 0.2)).toBeNull();
+  expect(inkIn(g, 0, 10.8, 8.5, 11)).toBeNull();
+});
+
+test("pre-printed stock prints only the values and the stubs", async ({ page }) => {
+  await printCheck(page, { ...ACCOUNT, stock: "preprinted" });
+  const printed = await page.evaluate(() => {
+    const sheet = (window as unknown as { __printed: Element[] }).__printed[0]!;
+    return [...sheet.children].map((el) => el.className).filter((c, i, all) => all.indexOf(c) === i);
+  });
+  expect(printed.sort()).toEqual(["f v", "f v num", "f v wd", "stub"]);
+  const text = pdfText(await pdfOfLastPrint(page, "preprinted"));
+  expect(text).toContain("Northwind Paper Supply");
+  for (const furniture of ["First Coastal Bank", "DATE", "MEMO", "AUTHORIZED SIGNATURE"]) {
+    expect(text, `${furniture} is already on the paper`).not.toContain(furniture);
+  }
+});
