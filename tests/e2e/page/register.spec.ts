@@ -1,0 +1,232 @@
+// The register tab: order, search, totals, the row actions and the CSV file.
+import { test, expect, openApp, docWith, storedDoc } from "../fixtures";
+import type { Page } from "@playwright/test";
+import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
+
+function rec(id: string, no: string, payee: string, amountCents: number, extra: object = {}) {
+  return {
+    id, acctId: "a1", no, date: "2026-03-07", payee, amountCents, memo: "", address: "", itemsText: "",
+    status: "printed", printedAt: "2026-03-07T10:00:00.000Z", ...extra,
+  };
+}
+
+const BAKERY = { id: "a1", name: "Main Street Bakery", stock: "preprinted", nextNo: 1011, slot: 0 };
+const OTHER = { id: "a2", name: "Other", stock: "preprinted" };
+const CHECKS = [
+  rec("r1", "1001", "Acme Supply", 10000, { memo: "Flour", address: "12 Mill Rd", itemsText: "Invoice 7 | 100" }),
+  rec("r2", "1010", "Zed Corp", 1999),
+  rec("r3", "1002", "Bob's Dairy", 25050, { memo: "Milk, cream", status: "void" }),
+  { ...rec("r4", "1005", "Elsewhere", 777), acctId: "a2" },
+];
+
+async function open(page: Page, doc = docWith([BAKERY, OTHER], { checks: CHECKS })): Promise<void> {
+  await page.addInitScript(() => {
+    const w = window as unknown as { __printed: string[] };
+    w.__printed = [];
+    const real = window.print.bind(window);
+    window.print = () => {
+      w.__printed.push(document.getElementById("print-root")?.textContent ?? "");
+      real();
+    };
+  });
+  await openApp(page, { accept: true, doc });
+  await page.locator('.tabs [data-tab="register"]').click();
+}
+
+const rows = (page: Page) => page.locator("#regTable tbody tr");
+const cellTexts = (page: Page) =>
+  rows(page).evaluateAll((trs) => trs.map((tr) => [...tr.querySelectorAll("td")].slice(0, 6).map((td) => td.textContent)));
+const total = (page: Page) => page.locator("#regTable tfoot td").nth(1);
+
+test.describe("register", () => {
+  test("highest number first, voids struck out and left out of the total, search across fields", async ({ page }) => {
+    await open(page);
+    await expect(page.locator("#regTable thead th")).toHaveText(["No.", "Date", "Payee", "Memo", "Amount", "Status", ""]);
+    expect(await cellTexts(page)).toEqual([
+      ["1010", "03/07/2026", "Zed Corp", "", "$19.99", "Printed"],
+      ["1002", "03/07/2026", "Bob's Dairy", "Milk, cream", "$250.50", "Void"],
+      ["1001", "03/07/2026", "Acme Supply", "Flour", "$100.00", "Printed"],
+    ]);
+    await expect(rows(page).nth(1)).toHaveClass("void");
+    await expect(rows(page).nth(1).locator(".pill")).toHaveClass("pill void");
+    await expect(rows(page).nth(1).locator("button")).toHaveText(["Edit", "Restore"]);
+    await expect(rows(page).nth(0).locator("button")).toHaveText(["Print", "Edit", "Void"]);
+    await expect(page.locator("#regTable tfoot td").first()).toHaveText("Total, excluding voids");
+    await expect(total(page)).toHaveText("$119.99");
+
+    const searches: Array<[string, string[], string]> = [
+      ["zed", ["1010"], "$19.99"],
+      ["  ZED  ", ["1010"], "$19.99"],
+      ["1001 acme", ["1001"], "$100.00"], // spans the number and the payee
+      ["dairy milk", ["1002"], "$0.00"], // spans the payee and the memo; the only match is void
+      ["10", ["1010", "1002", "1001"], "$119.99"],
+      ["elsewhere", [], ""], // another account's check
+    ];
+    for (const [query, numbers, sum] of searches) {
+      await test.step(`search ${JSON.stringify(query)}`, async () => {
+        await page.fill("#regSearch", query);
+        if (numbers.length) {
+          await expect(rows(page).locator("td:first-child")).toHaveText(numbers);
+          await expect(total(page)).toHaveText(sum);
+        } else {
+          await expect(page.locator("#regTable td.empty")).toHaveText("No checks match that search.");
+        }
+      });
+    }
+    // The search stays through a change of tab.
+    await page.locator('.tabs [data-tab="write"]').click();
+    await page.locator('.tabs [data-tab="register"]').click();
+    await expect(page.locator("#regTable td.empty")).toHaveText("No checks match that search.");
+  });
+
+  test("an account without checks says so, with its name as text", async ({ page }) => {
+    const name = `<b>Tom & Jerry's</b>`;
+    await open(page, docWith([{ id: "a1", name }], { checks: [] }));
+    await expect(page.locator("#regTable td.empty")).toHaveText(
+      `No checks recorded for ${name} yet. Print one from the Write a check tab and it will show up here.`,
+    );
+    await expect(page.locator("#regTable b")).toHaveCount(0);
+  });
+
+  test("Void asks first, Restore does not, and neither touches the next number", async ({ page }) => {
+    await open(page);
+    const asked: string[] = [];
+    let agree = false;
+    page.on("dialog", (d) => {
+      asked.push(d.message());
+      void (agree ? d.accept() : d.dismiss());
+    });
+    const before = await storedDoc(page);
+    const row1001 = rows(page).filter({ hasText: "Acme Supply" });
+
+    await row1001.getByRole("button", { name: "Void" }).click();
+    await expect.poll(() => asked).toEqual(["Void check 1001 to Acme Supply?"]);
+    await expect(row1001).not.toHaveClass("void");
+    expect(await storedDoc(page)).toEqual(before);
+
+    agree = true;
+    await row1001.getByRole("button", { name: "Void" }).click();
+    await expect(row1001).toHaveClass("void");
+    await expect(total(page)).toHaveText("$19.99");
+
+    await rows(page).filter({ hasText: "Bob's Dairy" }).getByRole("button", { name: "Restore" }).click();
+    await expect(total(page)).toHaveText("$270.49");
+    expect(asked).toHaveLength(2);
+    const after = await storedDoc(page);
+    expect(after.checks.map((r: { status: string }) => r.status)).toEqual(["void", "printed", "printed", "printed"]);
+    expect(after.accounts.map((a: { nextNo: number; slot: number }) => [a.nextNo, a.slot])).toEqual([[1011, 0], [1001, 0]]);
+  });
+
+  test("Edit loads the check into the form and changes nothing", async ({ page }) => {
+    await open(page);
+    const before = await storedDoc(page);
+    await rows(page).filter({ hasText: "Acme Supply" }).getByRole("button", { name: "Edit" }).click();
+    await expect(page.locator("#tab-write")).toHaveClass("tab on");
+    const values: Array<[string, string]> = [
+      ["#cNo", "1001"], ["#cDate", "2026-03-07"], ["#cPayee", "Acme Supply"], ["#cAmount", "100.00"],
+      ["#cMemo", "Flour"], ["#cAddr", "12 Mill Rd"], ["#cItems", "Invoice 7 | 100"],
+    ];
+    for (const [box, value] of values) await expect(page.locator(box)).toHaveValue(value);
+    await expect(page.locator("#formMsg")).toHaveText("Loaded check 1001. Change the number if you're printing it on a new check.");
+    await expect(page.locator("#formMsg")).toHaveClass("msg");
+    await expect(page.locator("#tab-write .preview-wrap .sheet")).toContainText("Acme Supply");
+    expect(await storedDoc(page)).toEqual(before);
+  });
+
+  test("a row's Print prints that check without asking or changing anything", async ({ page }) => {
+    await open(page);
+    page.on("dialog", (d) => {
+      throw new Error(`unexpected question: ${d.message()}`);
+    });
+    const before = await storedDoc(page);
+    await rows(page).filter({ hasText: "Zed Corp" }).getByRole("button", { name: "Print" }).click();
+    await expect.poll(() => page.evaluate(() => (window as unknown as { __printed: string[] }).__printed.length)).toBe(1);
+    const [sheet] = await page.evaluate(() => (window as unknown as { __printed: string[] }).__printed);
+    expect(sheet).toContain("Zed Corp");
+    expect(sheet).toContain("19.99");
+    await expect(page.locator("#print-root")).toBeEmpty();
+    await page.waitForTimeout(200);
+    await expect(page.locator("#dlg")).toBeHidden();
+    expect(await storedDoc(page)).toEqual(before);
+  });
+});
+
+test.describe("CSV export", () => {
+  async function exportCsv(page: Page) {
+    await page.evaluate(() => {
+      const w = window as unknown as { __urls: Array<[string, number, number | null]> };
+      w.__urls = [];
+      const create = URL.createObjectURL.bind(URL);
+      const revoke = URL.revokeObjectURL.bind(URL);
+      URL.createObjectURL = (blob: Blob) => {
+        const url = create(blob);
+        w.__urls.push([url, performance.now(), null]);
+        return url;
+      };
+      URL.revokeObjectURL = (url: string) => {
+        const entry = w.__urls.find((u) => u[0] === url);
+        if (entry) entry[2] = performance.now();
+        revoke(url);
+      };
+    });
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#btnCsv")]);
+    const bytes = readFileSync((await download.path())!);
+    return { name: download.suggestedFilename(), bytes };
+  }
+
+  const todayInPage = (page: Page) =>
+    page.evaluate(() => {
+      const d = new Date();
+      return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
+    });
+
+  test("the exact bytes, whatever the search, read back by an independent CSV reader", async ({ page }) => {
+    const account = { id: "a1", name: "Acme Co., Inc.", stock: "preprinted" };
+    const checks = [
+      rec("c1", "1010", 'Robert "Bob" Smith', 123456, { date: "2026-01-05" }),
+      rec("c2", "1002", "Plain Payee", 5, { memo: "Rent, March", status: "void" }),
+      rec("c3", "999", "Ünïcödé Ltd", 99999999999, { memo: "two\nlines" }),
+      { ...rec("c4", "1003", "Other account", 100), acctId: "a2" },
+    ];
+    await open(page, docWith([account, OTHER], { checks }));
+    await page.fill("#regSearch", "Smith");
+    await expect(rows(page)).toHaveCount(1);
+    await expect(rows(page).locator("td").nth(4)).toHaveText("$1,234.56");
+
+    const { name, bytes } = await exportCsv(page);
+    expect(name).toBe(`Acme_Co_Inc__register_${await todayInPage(page)}.csv`);
+    const expected =
+      "Check No,Date,Payee,Amount,Memo,Status\r\n" +
+      '"999","03/07/2026","Ünïcödé Ltd","999999999.99","two\nlines","printed"\r\n' +
+      '"1002","03/07/2026","Plain Payee","0.05","Rent, March","void"\r\n' +
+      '"1010","01/05/2026","Robert ""Bob"" Smith","1234.56","","printed"';
+    expect(bytes.equals(Buffer.from(expected, "utf8"))).toBe(true);
+
+    const read = execFileSync("python3", [
+      "-c",
+      "import csv, io, json, sys\nrows = csv.reader(io.TextIOWrapper(sys.stdin.buffer, encoding='utf-8', newline=''))\nprint(json.dumps(list(rows)))",
+    ], { input: bytes }).toString();
+    expect(JSON.parse(read)).toEqual([
+      ["Check No", "Date", "Payee", "Amount", "Memo", "Status"],
+      ["999", "03/07/2026", "Ünïcödé Ltd", "999999999.99", "two\nlines", "printed"],
+      ["1002", "03/07/2026", "Plain Payee", "0.05", "Rent, March", "void"],
+      ["1010", "01/05/2026", 'Robert "Bob" Smith', "1234.56", "", "printed"],
+    ]);
+
+    // The object URL outlives the click by 1500 ms, then it is released.
+    await page.waitForTimeout(1800);
+    const urls = await page.evaluate(() => (window as unknown as { __urls: Array<[string, number, number | null]> }).__urls);
+    expect(urls).toHaveLength(1);
+    const [, made, released] = urls[0]!;
+    expect(released).not.toBeNull();
+    expect(released! - made).toBeGreaterThanOrEqual(1450);
+  });
+
+  test("an account with an empty name and no checks gets the header alone under _register_", async ({ page }) => {
+    await open(page, docWith([{ id: "a1", name: "" }], { checks: [] }));
+    const { name, bytes } = await exportCsv(page);
+    expect(name).toBe(`_register_${await todayInPage(page)}.csv`);
+    expect(bytes.toString("utf8")).toBe("Check No,Date,Payee,Amount,Memo,Status");
+  });
+});
