@@ -37,9 +37,10 @@ test.describe("terms acceptance", () => {
     await expect(page.locator("#termsDeclined")).toHaveText(DECLINED);
     await expect(page.locator("#termsCheck")).not.toBeChecked();
     await expect(accept).toBeDisabled();
-    // Escape after a user gesture is refused as well.
+    // Escape after a user gesture is refused as well, and leaves the dialog as it was.
     await page.keyboard.press("Escape");
     await expect(dlg).toBeVisible();
+    await expect(page.locator("#termsDeclined")).toBeVisible();
     expect((await storedDoc(page))?.prefs?.terms ?? null).toBeNull();
 
     await page.locator("#termsCheck").check();
