@@ -25,6 +25,8 @@ constexpr std::int64_t font_date = 3786912000;
 constexpr int ascender = ink_top;
 constexpr int descender = 0;
 
+// With this notice the file comes to 2,796 bytes, 3,728 base64 characters
+// in the page; tests/font holds it to that size.
 constexpr std::array<std::pair<int, std::string_view>, 7> name_texts{{
     {0, "Copyright 2024 Pennaloft. Drawn from the E-13B grid."},
     {1, "Scrivane MICR"},

@@ -18,7 +18,7 @@ struct Point {
 
 using Contour = std::vector<Point>;
 
-// Font units, y up, half-open in spirit: [x_min, x_max] × [y_min, y_max].
+// A rectangle in font units, y up.
 struct Rect {
     int x_min = 0;
     int y_min = 0;
