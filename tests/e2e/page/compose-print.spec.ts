@@ -143,3 +143,50 @@ test("pre-printed stock prints only the values and the stubs", async ({ page }) 
     expect(text, `${furniture} is already on the paper`).not.toContain(furniture);
   }
 });
+
+test("the alignment test sheet: inch ticks on the paper, dashed labelled boxes, no stubs", async ({ page }) => {
+  await capturePrints(page);
+  // A whole-print shift moves the frame and the fields, never the ticks that measure the printer.
+  await openApp(page, { doc: docWith([{ ...ACCOUNT, layout: "wallet0", slot: 1, offX: 0.2, offY: 0.1 }]), accept: true });
+  await page.click('[data-tab="layout"]');
+  // Until the layout editor with its "Print alignment test" button is in, this is reported as to-do.
+  test.fixme((await page.locator("#btnTest").count()) === 0, "the layout editor has no #btnTest yet");
+  await page.click("#btnTest");
+  const pdf = await pdfOfLastPrint(page, "alignment");
+  expect(pdfInfo(pdf)).toMatch(/^Pages:\s+1$/m);
+  expect(pdfInfo(pdf)).toMatch(/^Page size:\s+612 x 792 pts \(letter\)/m);
+
+  const g = render(pdf);
+  const runs = (along: "x" | "y", at: number): number[] => {
+    const centres: number[] = [];
+    let start = -1;
+    const length = along === "x" ? g.width : g.height;
+    for (let p = 0; p <= length; p++) {
+      const dark = p < length && (along === "x" ? g.at(p / DPI, at) : g.at(at, p / DPI)) < 128;
+      if (dark && start < 0) start = p;
+      if (!dark && start >= 0) { centres.push((start + p) / 2 / DPI); start = -1; }
+    }
+    return centres;
+  };
+  // Along the top edge, 0.1 in down, and along the left edge, 0.1 in in: only the ticks are there.
+  const top = runs("x", 0.1);
+  const left = runs("y", 0.1);
+  expect(top.length, `top ticks at ${top.map((x) => x.toFixed(3))}`).toBe(8);
+  expect(left.length, `left ticks at ${left.map((y) => y.toFixed(3))}`).toBe(10);
+  top.forEach((x, i) => expect(Math.abs(x - (i + 1)), `top tick ${i + 1} at ${x} in`).toBeLessThanOrEqual(0.01));
+  left.forEach((y, i) => expect(Math.abs(y - (i + 1)), `left tick ${i + 1} at ${y} in`).toBeLessThanOrEqual(0.01));
+
+  // The dashed frame: where the print expects the check (corner 1.25, 3.667 plus the shift).
+  const frameLeft = inkIn(g, 1.45 - 0.02, 4.0, 1.45 + 0.03, 6.0);
+  expect(frameLeft, "the frame's left edge").not.toBeNull();
+  expect(Math.abs(frameLeft!.left - 1.45)).toBeLessThanOrEqual(0.01);
+
+  const text = pdfText(pdf).replace(/\s+/g, " ");
+  expect(text).toContain("Alignment test for Harbor Studio.");
+  expect(text).toContain("Tick marks along the top and left edges are one inch apart");
+  for (const label of ["Date", "Pay to", "Amount ($)", "Amount in words", "Mailing address", "Memo"]) {
+    expect(text, `the ${label} box is labelled`).toContain(label);
+  }
+  expect(text).toContain("Sample Payee Company LLC");
+  expect(text, "no stubs on the test sheet").not.toContain("Description");
+});
