@@ -33,7 +33,8 @@ Status create_folders(const fs::path& folder)
             return done();
         return system_error("couldn't create the folder", folder, ENOTDIR);
     }
-    if (errno != ENOENT)
+    // ENOTDIR: some parent is not a folder; the parent's own step names it.
+    if (errno != ENOENT && errno != ENOTDIR)
         return system_error("couldn't create the folder", folder, errno);
     if (folder.has_parent_path() && folder.parent_path() != folder)
         PENNALOFT_TRY(create_folders(folder.parent_path()));

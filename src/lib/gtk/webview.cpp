@@ -223,6 +223,8 @@ Result<WebKitWebView*> create_web_view(GtkWindow* window, Dispatcher& dispatcher
     WebKitWebContext* web_context = webkit_web_context_new();
     webkit_web_context_register_uri_scheme(web_context, std::string(app_scheme).c_str(), scheme_request_cb,
                                            nullptr, nullptr);
+    if (options.automation)
+        webkit_web_context_set_automation_allowed(web_context, TRUE);
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     install_bridge(content, dispatcher);
 
@@ -248,7 +250,6 @@ Result<WebKitWebView*> create_web_view(GtkWindow* window, Dispatcher& dispatcher
     g_signal_connect(session, "download-started", G_CALLBACK(download_started_cb), context);
 
     if (options.automation) {
-        webkit_web_context_set_automation_allowed(web_context, TRUE);
         g_signal_connect(web_context, "automation-started", G_CALLBACK(automation_started_cb), view);
         g_signal_connect(view, "close", G_CALLBACK(close_cb), window);
     }

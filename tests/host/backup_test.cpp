@@ -1,0 +1,200 @@
+// Backup export and import through the dialog interface. The dialog here is a script of the
+// answers a user would give; everything after the dialog runs for real.
+
+#include "fixture.hpp"
+
+#include "backup.hpp"
+#include "dispatcher.hpp"
+
+#include <deque>
+
+namespace pennaloft::testing {
+namespace {
+
+class ScriptedDialogs final : public FileDialogs {
+public:
+    std::deque<std::optional<fs::path>> answers;
+    std::vector<DialogRequest> shown;
+
+    void choose(const DialogRequest& request, Chosen chosen) override
+    {
+        shown.push_back(request);
+        auto answer = answers.empty() ? std::nullopt : answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        chosen(answer);
+    }
+};
+
+struct Outcome {
+    int answers = 0;
+    std::optional<Answer> last;
+};
+
+class BackupTest : public DataHomeTest {
+protected:
+    ScriptedDialogs dialogs;
+    Dispatcher dispatcher{dialogs};
+
+    Outcome call(const std::string& name, std::optional<std::string> document = std::nullopt)
+    {
+        Outcome outcome;
+        {
+            Call call{name, document ? ArgumentKind::Text : ArgumentKind::Missing, document.value_or("")};
+            dispatcher.dispatch(std::move(call), make_reply([&outcome](Answer answer) {
+                ++outcome.answers;
+                outcome.last = std::move(answer);
+            }));
+        }
+        EXPECT_EQ(outcome.answers, 1) << name << " must answer exactly once";
+        return outcome;
+    }
+
+    static const std::string& text_of(const Outcome& outcome)
+    {
+        static const std::string none = "<not text>";
+        if (!outcome.last || !outcome.last->ok() || !outcome.last->value().as_text())
+            return none;
+        return *outcome.last->value().as_text();
+    }
+    static std::string error_of(const Outcome& outcome)
+    {
+        return outcome.last && !outcome.last->ok() ? outcome.last->error().message : "<no error>";
+    }
+    static bool is_null(const Outcome& outcome)
+    {
+        return outcome.last && outcome.last->ok() && outcome.last->value().is_null();
+    }
+};
+
+TEST_F(BackupTest, ExportOffersTheDefaultNameInTheDataFolder)
+{
+    fs::create_directories(data());
+    dialogs.answers = {data() / "Pennaloft-backup.pennaloft"};
+    auto outcome = call("export_backup", "{\"accounts\":[]}");
+
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    const auto& request = dialogs.shown[0];
+    EXPECT_EQ(request.mode, DialogMode::Save);
+    EXPECT_EQ(request.title, "Export backup");
+    EXPECT_EQ(request.suggested_name, "Pennaloft-backup.pennaloft");
+    EXPECT_EQ(request.initial_folder, data());
+    ASSERT_TRUE(request.filter.has_value());
+    EXPECT_EQ(request.filter->name, "Pennaloft backup");
+    EXPECT_EQ(request.filter->patterns, (std::vector<std::string>{"*.pennaloft", "*.json"}));
+
+    EXPECT_EQ(text_of(outcome), (data() / "Pennaloft-backup.pennaloft").string());
+    EXPECT_EQ(read_bytes(data() / "Pennaloft-backup.pennaloft"), "{\"accounts\":[]}");
+    EXPECT_EQ(mode_of(data() / "Pennaloft-backup.pennaloft"), 0600u);
+}
+
+TEST_F(BackupTest, ExportWithoutADataFolderLetsTheToolkitChooseAndCreatesNone)
+{
+    dialogs.answers = {std::nullopt};
+    auto outcome = call("export_backup", "{}");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_FALSE(dialogs.shown[0].initial_folder.has_value());
+    EXPECT_TRUE(is_null(outcome)) << error_of(outcome);
+    EXPECT_FALSE(fs::exists(data()));
+}
+
+TEST_F(BackupTest, TypedNameWithoutExtensionGetsOne)
+{
+    dialogs.answers = {scratch() / "march"};
+    auto outcome = call("export_backup", "doc");
+    EXPECT_EQ(text_of(outcome), (scratch() / "march.pennaloft").string());
+    EXPECT_EQ(read_bytes(scratch() / "march.pennaloft"), "doc");
+    EXPECT_FALSE(fs::exists(scratch() / "march"));
+
+    // A name with an extension of its own keeps it.
+    dialogs.answers = {scratch() / "march.json"};
+    EXPECT_EQ(text_of(call("export_backup", "doc")), (scratch() / "march.json").string());
+}
+
+TEST_F(BackupTest, AddedExtensionNamingAnExistingFileAsksAgain)
+{
+    // The dialog only asked about "april"; "april.pennaloft" exists, so the user is asked
+    // again with that name filled in, and only then is it replaced.
+    write_bytes(scratch() / "april.pennaloft", "older backup");
+    dialogs.answers = {scratch() / "april", scratch() / "april.pennaloft"};
+    auto outcome = call("export_backup", "newer backup");
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[1].suggested_name, "april.pennaloft");
+    EXPECT_EQ(dialogs.shown[1].initial_folder, scratch());
+    EXPECT_EQ(text_of(outcome), (scratch() / "april.pennaloft").string());
+    EXPECT_EQ(read_bytes(scratch() / "april.pennaloft"), "newer backup");
+
+    // Cancelling the second question keeps the old file.
+    write_bytes(scratch() / "may.pennaloft", "keep me");
+    dialogs.answers = {scratch() / "may", std::nullopt};
+    EXPECT_TRUE(is_null(call("export_backup", "lost")));
+    EXPECT_EQ(read_bytes(scratch() / "may.pennaloft"), "keep me");
+}
+
+TEST_F(BackupTest, ExportSizeLimit)
+{
+    dialogs.answers = {scratch() / "full.pennaloft"};
+    auto at_limit = call("export_backup", std::string(52'428'800, 'a'));
+    EXPECT_EQ(text_of(at_limit), (scratch() / "full.pennaloft").string());
+    EXPECT_EQ(fs::file_size(scratch() / "full.pennaloft"), 52'428'800u);
+
+    auto over = call("export_backup", std::string(52'428'801, 'a'));
+    EXPECT_EQ(error_of(over), "That backup is too large.");
+    EXPECT_EQ(dialogs.shown.size(), 1u) << "no dialog for a backup that is too large";
+}
+
+TEST_F(BackupTest, ExportIntoAFolderThatCannotBeWritten)
+{
+    fs::create_directories(scratch() / "locked");
+    write_bytes(scratch() / "locked" / "old.pennaloft", "old");
+    make_read_only(scratch() / "locked");
+    if (IsSkipped())
+        return;
+    dialogs.answers = {scratch() / "locked" / "old.pennaloft"};
+    auto outcome = call("export_backup", "new");
+    EXPECT_NE(error_of(outcome).find("couldn't create the temporary file"), std::string::npos) << error_of(outcome);
+    EXPECT_EQ(read_bytes(scratch() / "locked" / "old.pennaloft"), "old");
+}
+
+TEST_F(BackupTest, ImportAnswersTheChosenTextOrNull)
+{
+    fs::create_directories(data());
+    write_bytes(scratch() / "backup.json", "{\"checks\":[]}\n");
+    dialogs.answers = {scratch() / "backup.json", std::nullopt};
+
+    EXPECT_EQ(text_of(call("import_backup")), "{\"checks\":[]}\n");
+    const auto& request = dialogs.shown[0];
+    EXPECT_EQ(request.mode, DialogMode::Open);
+    EXPECT_EQ(request.title, "Import backup");
+    EXPECT_EQ(request.initial_folder, data());
+    EXPECT_TRUE(request.suggested_name.empty());
+
+    EXPECT_TRUE(is_null(call("import_backup"))) << "cancel is no error";
+}
+
+TEST_F(BackupTest, ImportRefusals)
+{
+    write_bytes(scratch() / "at-limit.json", std::string(52'428'800, '{'));
+    write_bytes(scratch() / "over-limit.json", std::string(52'428'801, '{'));
+    write_bytes(scratch() / "latin1.json", "{\"payee\":\"Caf\xE9\"}");
+
+    dialogs.answers = {scratch() / "at-limit.json"};
+    EXPECT_EQ(text_of(call("import_backup")).size(), 52'428'800u);
+
+    struct Case {
+        const char* file;
+        const char* error_part;
+    } cases[] = {
+        {"over-limit.json", "That backup is too large."},
+        {"latin1.json", "not valid UTF-8"},
+        {"gone.json", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        dialogs.answers = {scratch() / c.file};
+        auto outcome = call("import_backup");
+        EXPECT_NE(error_of(outcome).find(c.error_part), std::string::npos) << c.file << ": " << error_of(outcome);
+    }
+}
+
+} // namespace
+} // namespace pennaloft::testing

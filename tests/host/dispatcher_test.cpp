@@ -1,0 +1,114 @@
+// The checks on calls that arrive from the web process, and the one-answer rule.
+
+#include "fixture.hpp"
+
+#include "dispatcher.hpp"
+
+namespace pennaloft::testing {
+namespace {
+
+// Records requests; answers only when told to, like a dialog the user leaves open.
+class HeldDialogs final : public FileDialogs {
+public:
+    std::vector<Chosen> open;
+    void choose(const DialogRequest&, Chosen chosen) override { open.push_back(std::move(chosen)); }
+};
+
+class DispatcherTest : public DataHomeTest {
+protected:
+    HeldDialogs dialogs;
+    Dispatcher dispatcher{dialogs};
+    std::vector<Answer> answers;
+
+    void call(const std::string& name, ArgumentKind kind = ArgumentKind::Missing, std::string document = {})
+    {
+        dispatcher.dispatch(Call{name, kind, std::move(document)},
+                            make_reply([this](Answer answer) { answers.push_back(std::move(answer)); }));
+    }
+};
+
+TEST_F(DispatcherTest, OnlyTheFiveNamesAreCommands)
+{
+    const std::string refused[] = {"", "STORE_DIR", "store_dir ", "store", "__proto__", "constructor",
+                                   "toString", std::string("store_save\0", 11), "delete_all"};
+    for (const auto& name : refused) {
+        answers.clear();
+        call(name, ArgumentKind::Text, "doc");
+        ASSERT_EQ(answers.size(), 1u) << name;
+        ASSERT_FALSE(answers[0].ok()) << name;
+        EXPECT_EQ(answers[0].error().message, "Pennaloft has no command named \"" + name + "\".");
+    }
+    EXPECT_FALSE(fs::exists(data())) << "a refused call touches nothing";
+    EXPECT_TRUE(dialogs.open.empty());
+}
+
+TEST_F(DispatcherTest, DocumentMustBeTextBeforeAnythingHappens)
+{
+    for (const char* name : {"store_save", "export_backup"}) {
+        for (auto kind : {ArgumentKind::Missing, ArgumentKind::NotText}) {
+            answers.clear();
+            call(name, kind);
+            ASSERT_EQ(answers.size(), 1u);
+            ASSERT_FALSE(answers[0].ok());
+            EXPECT_EQ(answers[0].error().message, std::string(name) + " needs a document given as text.");
+        }
+    }
+    EXPECT_FALSE(fs::exists(data()));
+    EXPECT_TRUE(dialogs.open.empty()) << "no dialog for a refused export";
+}
+
+TEST_F(DispatcherTest, StoreAnswersHaveTheirShapes)
+{
+    call("store_dir");
+    call("store_save", ArgumentKind::Text, "{\"v\":1}");
+    call("store_load");
+    ASSERT_EQ(answers.size(), 3u);
+    ASSERT_TRUE(answers[0].ok());
+    EXPECT_EQ(*answers[0].value().as_text(), data().string());
+    ASSERT_TRUE(answers[1].ok());
+    EXPECT_TRUE(answers[1].value().is_null());
+    ASSERT_TRUE(answers[2].ok());
+    const auto* members = answers[2].value().as_object();
+    ASSERT_NE(members, nullptr);
+    ASSERT_EQ(members->size(), 2u);
+    EXPECT_EQ((*members)[0].key, "path");
+    EXPECT_EQ(*(*members)[0].value.as_text(), data().string());
+    EXPECT_EQ((*members)[1].key, "document");
+    EXPECT_EQ(*(*members)[1].value.as_text(), "{\"v\":1}");
+}
+
+TEST_F(DispatcherTest, DataFolderPathThatIsNotUnicodeIsShownWithReplacementCharacters)
+{
+    fs::path odd = scratch() / "caf\xE9";
+    ::setenv("XDG_DATA_HOME", odd.c_str(), 1);
+    call("store_dir");
+    ASSERT_TRUE(answers.at(0).ok());
+    EXPECT_EQ(*answers[0].value().as_text(), (scratch() / "caf\xEF\xBF\xBD" / "Pennaloft").string());
+}
+
+TEST_F(DispatcherTest, DialogCommandsAnswerWhenTheDialogClosesAndOnlyThen)
+{
+    call("import_backup");
+    call("export_backup", ArgumentKind::Text, "doc");
+    ASSERT_EQ(dialogs.open.size(), 2u);
+    EXPECT_TRUE(answers.empty()) << "no answer while the dialogs are open";
+
+    dialogs.open[1](std::nullopt);
+    dialogs.open[0](std::nullopt);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_TRUE(answers[0].ok() && answers[0].value().is_null());
+    EXPECT_TRUE(answers[1].ok() && answers[1].value().is_null());
+}
+
+TEST_F(DispatcherTest, DialogDroppedWithoutClosingStillAnswersOnce)
+{
+    call("import_backup");
+    ASSERT_EQ(dialogs.open.size(), 1u);
+    dialogs.open.clear(); // the toolkit let go of the dialog without a response
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_FALSE(answers[0].ok());
+    EXPECT_EQ(answers[0].error().message, "the command ended without an answer");
+}
+
+} // namespace
+} // namespace pennaloft::testing

@@ -1,0 +1,51 @@
+// Shared by the host suites: every test gets its own XDG_DATA_HOME in a fresh folder, and
+// real file-system faults to run the commands against.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pennaloft::testing {
+
+namespace fs = std::filesystem;
+
+class DataHomeTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // $XDG_DATA_HOME/Pennaloft, not created.
+    fs::path data() const { return m_home / "Pennaloft"; }
+    fs::path home() const { return m_home; }
+    fs::path scratch() const { return m_root; }
+
+    // Makes folder read-only for this process, also as root (where permission bits do not
+    // stop writes): a read-only bind mount inside a private mount namespace. Skips the test
+    // when the system allows neither.
+    void make_read_only(const fs::path& folder);
+
+    // Mounts a tmpfs of the given size on folder (private to this process), to make a full disk.
+    void mount_small_disk(const fs::path& folder, std::size_t bytes);
+
+private:
+    bool enter_private_mount_namespace();
+
+    fs::path m_root;
+    fs::path m_home;
+    std::vector<fs::path> m_mounts;
+    std::string m_saved_xdg;
+    bool m_had_xdg = false;
+};
+
+std::string read_bytes(const fs::path& path);
+void write_bytes(const fs::path& path, const std::string& bytes);
+// Sets the last-modified time to now plus offset (negative: in the past).
+void set_modified_offset(const fs::path& path, double offset_seconds);
+unsigned mode_of(const fs::path& path);
+// Names of the temporary files of unfinished safe writes in folder.
+std::vector<std::string> leftover_temporaries(const fs::path& folder);
+
+} // namespace pennaloft::testing

@@ -1,0 +1,298 @@
+// The state file, its five copies, the copy interval, the size limit, and what a failed save
+// leaves behind, all on the real file system.
+
+#include "fixture.hpp"
+
+#include "files.hpp"
+#include "state_store.hpp"
+
+#include <sys/stat.h>
+
+namespace pennaloft::testing {
+namespace {
+
+class StoreTest : public DataHomeTest {
+protected:
+    fs::path state() const { return state_file(data()); }
+    fs::path copy(int number) const { return state_copy(data(), number); }
+
+    void save(const std::string& document)
+    {
+        auto saved = store_save(document);
+        ASSERT_TRUE(saved.ok()) << saved.error().message;
+    }
+
+    // Ages copy 1 past the copy interval, as if the last save were long ago.
+    void age_copy() { set_modified_offset(copy(1), -60); }
+};
+
+TEST_F(StoreTest, FirstSaveCreatesTheStateFileButNoBackupsFolder)
+{
+    save("{\"first\":1}");
+    EXPECT_EQ(read_bytes(state()), "{\"first\":1}");
+    EXPECT_FALSE(fs::exists(data() / "backups"));
+    EXPECT_EQ(mode_of(data()), 0700u);
+    EXPECT_EQ(mode_of(state()), 0600u);
+    EXPECT_TRUE(leftover_temporaries(data()).empty());
+}
+
+TEST_F(StoreTest, ChangingSaveKeepsTheEarlierTextAsCopyOne)
+{
+    save("first");
+    save("second");
+    EXPECT_EQ(read_bytes(state()), "second");
+    EXPECT_EQ(read_bytes(copy(1)), "first");
+    EXPECT_EQ(mode_of(data() / "backups"), 0700u);
+    EXPECT_EQ(mode_of(copy(1)), 0600u);
+}
+
+TEST_F(StoreTest, SameTextIsRewrittenWithoutACopy)
+{
+    save("same");
+    struct stat before {};
+    ASSERT_EQ(::stat(state().c_str(), &before), 0);
+    save("same");
+    struct stat after {};
+    ASSERT_EQ(::stat(state().c_str(), &after), 0);
+    EXPECT_EQ(read_bytes(state()), "same");
+    EXPECT_NE(before.st_ino, after.st_ino) << "the state file was not written anew";
+    EXPECT_FALSE(fs::exists(data() / "backups"));
+}
+
+TEST_F(StoreTest, SixSavesFillFiveCopiesAndTheSeventhDropsTheOldest)
+{
+    for (int number = 1; number <= 6; ++number) {
+        if (number > 2)
+            age_copy();
+        save("save " + std::to_string(number));
+    }
+    EXPECT_EQ(read_bytes(state()), "save 6");
+    for (int number = 1; number <= 5; ++number)
+        EXPECT_EQ(read_bytes(copy(number)), "save " + std::to_string(6 - number)) << "copy " << number;
+
+    age_copy();
+    save("save 7");
+    for (int number = 1; number <= 5; ++number)
+        EXPECT_EQ(read_bytes(copy(number)), "save " + std::to_string(7 - number)) << "copy " << number;
+    EXPECT_FALSE(fs::exists(copy(6)));
+}
+
+TEST_F(StoreTest, CopyIntervalCountsWholeSecondsSinceCopyOne)
+{
+    struct Case {
+        double copy_modified_offset;
+        bool copy_made;
+        const char* why;
+    } cases[] = {
+        {0, false, "just written"},
+        {-1.9, false, "1 whole second"},
+        {-2.05, true, "2 whole seconds"},
+        {-30, true, "long ago"},
+        {+3600, true, "stamped an hour in the future: a clock set back must not stop copies"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove_all(data());
+        save("A");
+        save("B"); // copy 1 = A
+        set_modified_offset(copy(1), c.copy_modified_offset);
+        save("C");
+        EXPECT_EQ(read_bytes(state()), "C");
+        if (c.copy_made) {
+            EXPECT_EQ(read_bytes(copy(1)), "B");
+            EXPECT_EQ(read_bytes(copy(2)), "A");
+        } else {
+            EXPECT_EQ(read_bytes(copy(1)), "A");
+            EXPECT_FALSE(fs::exists(copy(2)));
+        }
+    }
+}
+
+TEST_F(StoreTest, SizeLimitIs52428800Bytes)
+{
+    save("small");
+    // Exactly at the limit: saved.
+    std::string at_limit(document_size_limit, 'x');
+    save(at_limit);
+    EXPECT_EQ(fs::file_size(state()), 52'428'800u);
+    age_copy();
+
+    // One byte more: refused with the message, and nothing on disk moves.
+    std::string over_limit(document_size_limit + 1, 'y');
+    auto saved = store_save(over_limit);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().message, "Pennaloft couldn't save because the file is too large.");
+    EXPECT_EQ(fs::file_size(state()), 52'428'800u);
+    EXPECT_EQ(read_bytes(copy(1)), "small");
+    EXPECT_FALSE(fs::exists(copy(2)));
+    EXPECT_TRUE(leftover_temporaries(data()).empty());
+}
+
+TEST_F(StoreTest, StateFileThatCannotBeReadOrReplaced)
+{
+    // A folder (not empty) where the state file should be: it cannot be read, so the old
+    // content counts as empty and copy 1 is empty; it cannot be deleted, so the write fails
+    // and its temporary file stays beside it with the new text.
+    fs::create_directories(state() / "inside");
+    auto saved = store_save("new");
+    ASSERT_FALSE(saved.ok());
+    EXPECT_NE(saved.error().message.find("pennaloft.json"), std::string::npos) << saved.error().message;
+    EXPECT_EQ(read_bytes(copy(1)), "");
+    EXPECT_TRUE(fs::is_directory(state() / "inside"));
+    auto left = leftover_temporaries(data());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(read_bytes(data() / left[0]), "new");
+}
+
+// ---- loading ----------------------------------------------------------------------------
+
+TEST_F(StoreTest, LoadWithNothingOnDiskAnswersTheFolderAndNullAndCreatesNothing)
+{
+    auto loaded = store_load();
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+    EXPECT_EQ(loaded->path, data().string());
+    EXPECT_FALSE(loaded->document.has_value());
+    EXPECT_FALSE(fs::exists(data()));
+}
+
+TEST_F(StoreTest, LoadRestoresTheFirstCopyThatExists)
+{
+    struct Case {
+        const char* why;
+        std::optional<std::string> state_file;
+        std::vector<std::pair<int, std::string>> copies;
+        std::optional<std::string> answer;
+        std::optional<std::string> state_after;
+    } cases[] = {
+        {"state file wins", "{\"a\":1}", {{1, "one"}}, "{\"a\":1}", "{\"a\":1}"},
+        {"white space is kept", "  {}\n", {}, "  {}\n", "  {}\n"},
+        {"missing state file: copy 2 before copy 3", std::nullopt, {{2, "two"}, {3, "three"}}, "two", "two"},
+        {"blank state file: copy 1", " \t\n", {{1, "one"}}, "one", "one"},
+        {"blank state file, no copies: stays", "   \n", {}, std::nullopt, "   \n"},
+        {"Unicode white space is blank", "\xE3\x80\x80\xC2\xA0", {{4, "four"}}, "four", "four"},
+        {"a blank copy counts like any other", std::nullopt, {{1, "  "}, {2, "two"}}, "  ", "  "},
+        {"zero-width space is not blank", "\xE2\x80\x8B", {{1, "one"}}, "\xE2\x80\x8B", "\xE2\x80\x8B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove_all(data());
+        if (c.state_file)
+            write_bytes(state(), *c.state_file);
+        for (const auto& [number, text] : c.copies)
+            write_bytes(copy(number), text);
+
+        auto loaded = store_load();
+        ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+        EXPECT_EQ(loaded->path, data().string());
+        EXPECT_EQ(loaded->document, c.answer);
+        if (c.state_after) {
+            EXPECT_EQ(read_bytes(state()), *c.state_after);
+        }
+        for (const auto& [number, text] : c.copies)
+            EXPECT_EQ(read_bytes(copy(number)), text) << "copies are never changed by a load";
+    }
+}
+
+TEST_F(StoreTest, InvalidUtf8StateFileFailsEvenWithGoodCopies)
+{
+    write_bytes(state(), "{\"payee\":\"Caf\xE9\"}");
+    write_bytes(copy(1), "good");
+    auto loaded = store_load();
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_NE(loaded.error().message.find("UTF-8"), std::string::npos) << loaded.error().message;
+    EXPECT_EQ(read_bytes(state()), "{\"payee\":\"Caf\xE9\"}");
+}
+
+TEST_F(StoreTest, UnreadableCopyEndsTheLoadWithoutTryingLaterOnes)
+{
+    fs::create_directories(copy(1)); // a folder cannot be read as a file
+    write_bytes(copy(2), "two");
+    auto loaded = store_load();
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_NE(loaded.error().message.find("pennaloft.1.json"), std::string::npos) << loaded.error().message;
+    EXPECT_FALSE(fs::exists(state()));
+}
+
+// ---- real faults -------------------------------------------------------------------------
+
+TEST_F(StoreTest, DataFolderThatCannotBeCreatedIsAnError)
+{
+    // XDG_DATA_HOME names a regular file, so no folder can be made below it.
+    fs::path file = scratch() / "not-a-folder";
+    write_bytes(file, "x");
+    ::setenv("XDG_DATA_HOME", file.c_str(), 1);
+    auto saved = store_save("doc");
+    ASSERT_FALSE(saved.ok());
+    EXPECT_NE(saved.error().message.find("Not a directory"), std::string::npos) << saved.error().message;
+    EXPECT_EQ(read_bytes(file), "x");
+}
+
+TEST_F(StoreTest, BackupsFolderThatCannotBeCreatedLeavesTheStateFile)
+{
+    save("first");
+    write_bytes(data() / "backups", "a file where the folder should be");
+    auto saved = store_save("second");
+    ASSERT_FALSE(saved.ok());
+    EXPECT_NE(saved.error().message.find("backups"), std::string::npos) << saved.error().message;
+    EXPECT_EQ(read_bytes(state()), "first");
+}
+
+TEST_F(StoreTest, FailedShiftStopsTheSaveAndKeepsWhatMoved)
+{
+    save("state");
+    for (int number = 1; number <= 4; ++number)
+        write_bytes(copy(number), "copy " + std::to_string(number));
+    // Copy 5 is a folder that is not empty: it cannot be deleted, and copy 4 cannot be
+    // renamed over it.
+    fs::create_directories(copy(5) / "blocker");
+    age_copy();
+
+    auto saved = store_save("new state");
+    ASSERT_FALSE(saved.ok());
+    EXPECT_NE(saved.error().message.find("pennaloft.4.json"), std::string::npos) << saved.error().message;
+    EXPECT_EQ(read_bytes(state()), "state");
+    for (int number = 1; number <= 4; ++number)
+        EXPECT_EQ(read_bytes(copy(number)), "copy " + std::to_string(number));
+}
+
+TEST_F(StoreTest, ReadOnlyFolderGivesAnErrorAndChangesNothing)
+{
+    save("first");
+    make_read_only(data());
+    if (IsSkipped())
+        return;
+
+    auto saved = store_save("second");
+    ASSERT_FALSE(saved.ok());
+    EXPECT_FALSE(saved.error().message.empty());
+    EXPECT_EQ(read_bytes(state()), "first");
+    EXPECT_FALSE(fs::exists(data() / "backups"));
+    EXPECT_TRUE(leftover_temporaries(data()).empty());
+
+    // A load that would restore a copy cannot write either, and says so.
+    fs::path other = scratch() / "restore";
+    ::setenv("XDG_DATA_HOME", other.c_str(), 1);
+    write_bytes(other / "Pennaloft" / "backups" / "pennaloft.1.json", "copy");
+    make_read_only(other / "Pennaloft");
+    auto loaded = store_load();
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_FALSE(fs::exists(other / "Pennaloft" / "pennaloft.json"));
+}
+
+TEST_F(StoreTest, FullDiskLeavesTheStateFileAndTheTemporaryFile)
+{
+    fs::create_directories(data());
+    mount_small_disk(data(), 64 * 1024);
+    if (IsSkipped())
+        return;
+    save("small");
+
+    auto saved = store_save(std::string(256 * 1024, 'z'));
+    ASSERT_FALSE(saved.ok());
+    EXPECT_NE(saved.error().message.find("No space left on device"), std::string::npos) << saved.error().message;
+    EXPECT_EQ(read_bytes(state()), "small");
+    EXPECT_EQ(leftover_temporaries(data()).size(), 1u);
+}
+
+} // namespace
+} // namespace pennaloft::testing
