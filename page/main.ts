@@ -10,6 +10,7 @@ import { bindTerms, openTerms, prefs, termsAccepted } from "./shell/terms";
 import { bindTour, startTutorial } from "./shell/tour";
 import { bindAccounts } from "./editors/accounts";
 import { registerFonts } from "./editors/design";
+import { bindLayout } from "./editors/layout";
 import { bindWrite } from "./records/write";
 import { bindRegister } from "./records/register";
 import { renderPreview } from "./records/preview";
@@ -21,6 +22,7 @@ async function start(): Promise<void> {
   bindDispatcher();
   bindPreview();
   bindAccounts();
+  bindLayout();
   bindWrite();
   bindRegister();
   bindTerms();

@@ -1,4 +1,12 @@
-// Layout & alignment seams used by the shell; the layout editor fills these in.
+// Layout & alignment: the alignment test sheet. The rest of the tab's seams stay quiet until the
+// layout editor fills them in.
+import { today } from "../state/arith";
+import { A } from "../state/store";
+import type { CheckDraft } from "../state/types";
+import { buildSheet } from "../compose/sheet";
+import { printSheet } from "../compose/print";
+import { openTerms, termsAccepted } from "../shell/terms";
+import { maybeId } from "../shell/dom";
 
 export function layoutVis(): void {}
 
@@ -6,3 +14,29 @@ export function micrStatus(): void {}
 
 /** Rebuilds the field positions table from the active account. */
 export function renderFieldTable(): void {}
+
+/** The sample check the alignment sheet shows in every field. */
+export function alignmentDraft(nextNo: number, date: string): CheckDraft {
+  return {
+    no: String(nextNo),
+    date,
+    payee: "Sample Payee Company LLC",
+    amountCents: 123456,
+    memo: "Alignment test",
+    address: "1234 Example Street\nAnytown, ST 00000",
+    itemsText: "",
+  };
+}
+
+function printAlignmentTest(): void {
+  if (!termsAccepted()) {
+    openTerms();
+    return;
+  }
+  const a = A();
+  printSheet(buildSheet(a, alignmentDraft(a.nextNo, today()), "test"));
+}
+
+export function bindLayout(): void {
+  maybeId("btnTest")?.addEventListener("click", printAlignmentTest);
+}

@@ -149,8 +149,6 @@ test("the alignment test sheet: inch ticks on the paper, dashed labelled boxes, 
   // A whole-print shift moves the frame and the fields, never the ticks that measure the printer.
   await openApp(page, { doc: docWith([{ ...ACCOUNT, layout: "wallet0", slot: 1, offX: 0.2, offY: 0.1 }]), accept: true });
   await page.click('[data-tab="layout"]');
-  // Until the layout editor with its "Print alignment test" button is in, this is reported as to-do.
-  test.fixme((await page.locator("#btnTest").count()) === 0, "the layout editor has no #btnTest yet");
   await page.click("#btnTest");
   const pdf = await pdfOfLastPrint(page, "alignment");
   expect(pdfInfo(pdf)).toMatch(/^Pages:\s+1$/m);
