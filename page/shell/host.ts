@@ -1,0 +1,95 @@
+// The desktop host's command interface, seen from the page. Inside the host the state document
+// lives in a file with five earlier copies and room for 50 MB; in a plain browser the page keeps
+// the web view's local storage, which refuses anything past 5 MiB.
+import { LS, setMedium, type Medium } from "../state/store";
+
+export type CommandName = "store_dir" | "store_load" | "store_save" | "export_backup" | "import_backup";
+
+interface MessageHandler {
+  postMessage(message: unknown): Promise<unknown>;
+}
+
+interface Loaded {
+  path: string;
+  document: string | null;
+}
+
+function messageHandler(): MessageHandler | null {
+  const page = window as unknown as { webkit?: { messageHandlers?: Record<string, MessageHandler | undefined> } };
+  return page.webkit?.messageHandlers?.pennaloft ?? null;
+}
+
+/** True when the page runs inside the desktop host. */
+export function hasHost(): boolean {
+  return messageHandler() !== null;
+}
+
+/**
+ * Calls a host command. Resolves with its JSON value; rejects with the host's error text as a
+ * string.
+ */
+export async function invoke(name: CommandName, args: Record<string, unknown> = {}): Promise<unknown> {
+  const handler = messageHandler();
+  if (!handler) throw "Pennaloft's desktop program is not running this page.";
+  try {
+    return await handler.postMessage({ cmd: name, args });
+  } catch (error) {
+    throw error instanceof Error ? error.message : String(error);
+  }
+}
+
+function isLoaded(value: unknown): value is Loaded {
+  if (typeof value !== "object" || value === null) return false;
+  const { path, document } = value as Record<string, unknown>;
+  return typeof path === "string" && (document === null || typeof document === "string");
+}
+
+function showDataFolder(): void {
+  invoke("store_dir").then(
+    (path) => {
+      const element = document.getElementById("dataDir");
+      if (element && typeof path === "string") element.textContent = path;
+    },
+    () => {
+      // The fixed text stays; the folder is only shown, never needed.
+    },
+  );
+}
+
+/** Puts the host's file store behind the page's storage when the page runs inside the host. */
+export async function prepareStorage(): Promise<void> {
+  if (!hasHost()) return;
+  showDataFolder();
+
+  let loaded: unknown;
+  try {
+    loaded = await invoke("store_load");
+  } catch (error) {
+    // Saving over a file that could not be read might lose it; local storage carries on and
+    // the file stays as it is until it can be read again.
+    window.alert(
+      `Pennaloft couldn't read its data file, so it is keeping your changes in this computer's browser storage for now. ${String(error)}`,
+    );
+    return;
+  }
+  if (!isLoaded(loaded)) return;
+
+  // A first start of this version finds the file store empty: what the page kept in local
+  // storage before moves over with the first save.
+  let text = loaded.document;
+  if (text === null) {
+    try {
+      text = window.localStorage.getItem(LS);
+    } catch {
+      text = null;
+    }
+  }
+
+  const fileMedium: Medium = {
+    read: () => text,
+    write: async (next) => {
+      await invoke("store_save", { document: next });
+    },
+  };
+  setMedium(fileMedium);
+}
