@@ -1,22 +1,54 @@
-// The shipped program reads no argument. The test build (PENNALOFT_AUTOMATION) accepts what
-// WebKitWebDriver passes it and one option of its own, --print-to-pdf=PATH.
+// The shipped program reads no argument. The test build (PENNALOFT_AUTOMATION) reads these:
+//   --webdriver               let WebKitWebDriver drive the window
+//   --zoom-in-on-load-start   zoom each page to 200 % as it starts loading
+//   --print-to-pdf=PATH       print into PATH instead of opening the print dialog
+//   --run-after-load=FILE     run the script in FILE once the first page has loaded
 
 #include "lib/gtk/app.hpp"
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string_view>
+
+#ifdef PENNALOFT_AUTOMATION
+namespace {
+
+bool read_test_options(int argc, char** argv, pennaloft::HostOptions& options)
+{
+    constexpr std::string_view print_option = "--print-to-pdf=";
+    constexpr std::string_view script_option = "--run-after-load=";
+    for (int index = 1; index < argc; ++index) {
+        std::string_view argument = argv[index];
+        if (argument == "--webdriver") {
+            options.automation = true;
+        } else if (argument == "--zoom-in-on-load-start") {
+            options.zoom_in_on_load_start = true;
+        } else if (argument.starts_with(print_option)) {
+            options.print_to_pdf = std::string(argument.substr(print_option.size()));
+        } else if (argument.starts_with(script_option)) {
+            std::ifstream file{std::string(argument.substr(script_option.size()))};
+            std::ostringstream script;
+            script << file.rdbuf();
+            if (!file) {
+                std::fprintf(stderr, "failed to start Pennaloft: cannot read %s\n", argv[index]);
+                return false;
+            }
+            options.script_after_load = script.str();
+        }
+    }
+    return true;
+}
+
+} // namespace
+#endif
 
 int main(int argc, char** argv)
 {
     pennaloft::HostOptions options;
 #ifdef PENNALOFT_AUTOMATION
-    options.automation = true;
-    options.zoom_in_on_load_start = true;
-    constexpr std::string_view print_option = "--print-to-pdf=";
-    for (int index = 1; index < argc; ++index) {
-        std::string_view argument = argv[index];
-        if (argument.starts_with(print_option))
-            options.print_to_pdf = std::string(argument.substr(print_option.size()));
-    }
+    if (!read_test_options(argc, argv, options))
+        return 1;
 #else
     (void)argc;
     (void)argv;

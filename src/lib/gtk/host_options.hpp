@@ -1,5 +1,5 @@
 // What differs between the shipped program and the test build. The shipped program reads no
-// argument; the test build takes what WebKitWebDriver passes and a PDF path for printing.
+// argument and keeps every default here; only the test build sets them, from its arguments.
 #pragma once
 
 #include <optional>
@@ -14,6 +14,9 @@ struct HostOptions {
     // Zoom each page in as it starts loading, as a user might have done on the page before,
     // so that tests see the zoom rule put it back.
     bool zoom_in_on_load_start = false;
+    // Run once after the first page load. WebKit ignores window.print() in a view driven by
+    // WebDriver, so printing is tested in a run without it, set up by this script.
+    std::optional<std::string> script_after_load;
 };
 
 } // namespace pennaloft

@@ -18,6 +18,7 @@ struct ViewContext {
     GtkWindow* window;
     FileDialogs* dialogs;
     const HostOptions* options;
+    bool script_ran = false;
 };
 
 // ---- app origin ------------------------------------------------------------------------
@@ -83,10 +84,16 @@ gboolean decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
 {
     auto* context = static_cast<ViewContext*>(data);
-    if (event == WEBKIT_LOAD_FINISHED)
+    if (event == WEBKIT_LOAD_FINISHED) {
         webkit_web_view_set_zoom_level(view, 1.0);
-    else if (event == WEBKIT_LOAD_STARTED && context->options->zoom_in_on_load_start)
+        if (!context->script_ran && context->options->script_after_load) {
+            context->script_ran = true;
+            webkit_web_view_evaluate_javascript(view, context->options->script_after_load->c_str(), -1, nullptr,
+                                                nullptr, nullptr, nullptr, nullptr);
+        }
+    } else if (event == WEBKIT_LOAD_STARTED && context->options->zoom_in_on_load_start) {
         webkit_web_view_set_zoom_level(view, 2.0);
+    }
 }
 
 // ---- printing --------------------------------------------------------------------------
@@ -109,6 +116,8 @@ void preset_letter(WebKitPrintOperation* operation)
     gtk_print_settings_set_paper_size(settings, letter);
     gtk_print_settings_set_orientation(settings, GTK_PAGE_ORIENTATION_PORTRAIT);
     gtk_print_settings_set_scale(settings, 100.0);
+    gtk_print_settings_set_print_pages(settings, GTK_PRINT_PAGES_ALL);
+    gtk_print_settings_set_n_copies(settings, 1);
     webkit_print_operation_set_print_settings(operation, settings);
 
     g_object_unref(settings);
@@ -144,10 +153,23 @@ void print_to_pdf(WebKitPrintOperation* operation, const std::string& pdf_path)
     webkit_print_operation_print(operation);
 }
 
+void print_failed_cb(WebKitPrintOperation*, GError* error, gpointer window)
+{
+    // The page asks afterwards whether the check came out right; the user should know why not.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(window), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                               GTK_BUTTONS_CLOSE, "Pennaloft couldn't print.");
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", error->message);
+    g_signal_connect(dialog, "response", G_CALLBACK(gtk_window_destroy), nullptr);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    gtk_window_present(GTK_WINDOW(dialog));
+}
+
 gboolean print_cb(WebKitWebView*, WebKitPrintOperation* operation, gpointer data)
 {
     auto* context = static_cast<ViewContext*>(data);
     preset_letter(operation);
+    g_signal_connect(operation, "failed", G_CALLBACK(print_failed_cb), context->window);
     // Printing before this handler returns keeps the page's order of events: beforeprint,
     // window.print() returns, afterprint.
     if (context->options->print_to_pdf)

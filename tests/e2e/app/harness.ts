@@ -1,0 +1,130 @@
+// Starts the test build of the real program under WebKitWebDriver and talks to it through
+// selenium-webdriver. Each start gets the data home it is given, so a test can restart the
+// program over the same files.
+import { spawn, type ChildProcess } from "node:child_process";
+import { mkdtempSync } from "node:fs";
+import { createRequire } from "node:module";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import type { WebDriver } from "selenium-webdriver";
+
+// selenium-webdriver is CommonJS without an exports map; require keeps its sub-paths working.
+const require = createRequire(import.meta.url);
+const { Capabilities, WebDriver: Driver } = require("selenium-webdriver") as typeof import("selenium-webdriver");
+const { Executor, HttpClient } = require("selenium-webdriver/http") as typeof import("selenium-webdriver/http");
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
+export const testProgram = path.join(repo, "build/src/pennaloft-test");
+export const shippedProgram = path.join(repo, "build/src/pennaloft");
+
+export function freshHome(): string {
+  return mkdtempSync(path.join(tmpdir(), "pennaloft-app-"));
+}
+
+async function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const address = server.address();
+      const port = typeof address === "object" && address ? address.port : 0;
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForDriver(url: string, driver: ChildProcess): Promise<void> {
+  for (let attempt = 0; attempt < 100; attempt++) {
+    if (driver.exitCode !== null) throw new Error(`WebKitWebDriver ended with status ${driver.exitCode}`);
+    try {
+      const response = await fetch(`${url}/status`);
+      if (response.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error("WebKitWebDriver did not start listening");
+}
+
+export interface App {
+  driver: WebDriver;
+  home: string;
+  stop(): Promise<void>;
+}
+
+export interface StartOptions {
+  home: string;
+  zoomInOnLoadStart?: boolean;
+}
+
+/** The environment a program started by a test runs in: everything of its own under home. */
+export function appEnvironment(home: string): NodeJS.ProcessEnv {
+  return {
+    ...process.env,
+    XDG_DATA_HOME: path.join(home, "data"),
+    XDG_CONFIG_HOME: path.join(home, "config"),
+    XDG_CACHE_HOME: path.join(home, "cache"),
+    HOME: home,
+    // Xvfb has no GPU: Mesa's software GL keeps GTK on its GL renderer, which shows the web
+    // view from the first frame.
+    LIBGL_ALWAYS_SOFTWARE: "1",
+  };
+}
+
+export async function startApp({ home, zoomInOnLoadStart }: StartOptions): Promise<App> {
+  const port = await freePort();
+  const url = `http://127.0.0.1:${port}`;
+  const webDriver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    stdio: ["ignore", "ignore", "pipe"],
+    env: appEnvironment(home),
+  });
+  let stopped = false;
+  const stop = async () => {
+    if (stopped) return;
+    stopped = true;
+    webDriver.kill();
+    await new Promise((r) => (webDriver.exitCode !== null ? r(null) : webDriver.once("exit", r)));
+  };
+  try {
+    await waitForDriver(url, webDriver);
+    const args = ["--webdriver", ...(zoomInOnLoadStart ? ["--zoom-in-on-load-start"] : [])];
+    const capabilities = new Capabilities({ "webkitgtk:browserOptions": { binary: testProgram, args } });
+    const driver = await Driver.createSession(new Executor(new HttpClient(url)), capabilities);
+    await waitForPage(driver);
+    return {
+      driver,
+      home,
+      stop: async () => {
+        await driver.quit().catch(() => undefined);
+        await stop();
+      },
+    };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
+
+export async function waitForPage(driver: WebDriver): Promise<void> {
+  await driver.wait(
+    async () => (await driver.executeScript("return document.readyState")) === "complete",
+    20_000,
+    "the page did not finish loading",
+  );
+}
+
+export type Outcome = { ok: true; value: unknown } | { ok: false; error: unknown; errorType: string };
+
+/** Posts one command message the way the page's invoke() does and reports how it settled. */
+export async function command(driver: WebDriver, message: unknown): Promise<Outcome> {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     window.webkit.messageHandlers.pennaloft.postMessage(arguments[0]).then(
+       (value) => done({ ok: true, value }),
+       (error) => done({ ok: false, error: error instanceof Error ? error.message : error, errorType: typeof error }));`,
+    message,
+  );
+}

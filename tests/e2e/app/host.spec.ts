@@ -1,0 +1,232 @@
+// The shipped host's behaviour, driven through WebKitGTK's WebDriver: the test build of the same
+// sources, in a real window under Xvfb, with a data home of its own per test.
+import { execFileSync, spawn, spawnSync } from "node:child_process";
+import { existsSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { expect, test } from "@playwright/test";
+import {
+  appEnvironment,
+  command,
+  freshHome,
+  shippedProgram,
+  startApp,
+  testProgram,
+  waitForPage,
+  type App,
+} from "./harness";
+
+test.skip(!existsSync(testProgram), `build the test program first: ${testProgram}`);
+
+let app: App | undefined;
+test.afterEach(async () => {
+  await app?.stop();
+  app = undefined;
+});
+
+const stateFile = (home: string) => path.join(home, "data", "Pennaloft", "pennaloft.json");
+
+test("serves the page under its policy, with the script running and the web fonts loaded", async () => {
+  const home = freshHome();
+  app = await startApp({ home });
+  const { driver } = app;
+
+  const page = (await driver.executeScript(`return {
+    title: document.title,
+    tabs: document.querySelectorAll("[data-tab]").length,
+    dataDir: document.getElementById("dataDir")?.textContent,
+    width: window.innerWidth,
+    height: window.innerHeight,
+    url: location.href,
+  }`)) as Record<string, unknown>;
+  expect(page.title).toBe("Pennaloft");
+  expect(page.tabs).toBe(6);
+  expect(page.url).toBe("app://localhost/index.html");
+  expect([page.width, page.height]).toEqual([1180, 820]);
+  // The page asked the host where its data lives.
+  await driver.wait(
+    async () => (await driver.executeScript(`return document.getElementById("dataDir").textContent`)) ===
+      path.join(home, "data", "Pennaloft"),
+    10_000,
+    "the Settings tab does not show the data folder",
+  );
+
+  // Fonts come from the app origin with a media type the engine accepts.
+  const faces = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+    Promise.all([document.fonts.load('700 16px "Lora"'), document.fonts.load('400 16px "Public Sans"')])
+      .then((sets) => done(sets.map((set) => set.map((face) => face.status))), (e) => done(String(e)));`);
+  expect(faces).toEqual([["loaded"], ["loaded"]]);
+
+  // The policy is enforced: a script the page did not ship does not run.
+  const injected = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+    let violation = null;
+    document.addEventListener("securitypolicyviolation", (e) => { violation = e.violatedDirective; });
+    const script = document.createElement("script");
+    script.textContent = "window.injectedRan = true";
+    document.head.append(script);
+    setTimeout(() => done({ ran: window.injectedRan === true, violation }), 200);`);
+  expect(injected).toEqual({ ran: false, violation: expect.stringMatching(/^script-src/) });
+});
+
+test("store_save then store_load returns the same text", async () => {
+  const home = freshHome();
+  app = await startApp({ home });
+  // Text a user could type, and text a C string would cut: an emoji and U+0000.
+  const document = '{"payee":"Zoë & Sons 💵","memo":"a\u0000b"}';
+
+  expect(await command(app.driver, { cmd: "store_save", args: { document } })).toEqual({ ok: true, value: null });
+  expect(await command(app.driver, { cmd: "store_load", args: {} })).toEqual({
+    ok: true,
+    value: { path: path.join(home, "data", "Pennaloft"), document },
+  });
+  expect(readFileSync(stateFile(home), "utf8")).toBe(document);
+  expect(statSync(stateFile(home)).mode & 0o777).toBe(0o600);
+});
+
+test("a command outside the five, or a save without a text document, is refused and touches nothing", async () => {
+  const home = freshHome();
+  app = await startApp({ home });
+  const refusals: Array<[unknown, string]> = [
+    [{ cmd: "delete_everything", args: {} }, 'Pennaloft has no command named "delete_everything".'],
+    [{ cmd: "store_save", args: {} }, "store_save needs a document given as text."],
+    [{ cmd: "store_save", args: { document: 42 } }, "store_save needs a document given as text."],
+    [{ cmd: "export_backup" }, "export_backup needs a document given as text."],
+    ["store_dir", 'Pennaloft has no command named "".'],
+  ];
+  for (const [message, error] of refusals) {
+    expect(await command(app.driver, message)).toMatchObject({ ok: false, error });
+  }
+  expect(existsSync(stateFile(home))).toBe(false);
+});
+
+test("zoom is back at 100 % after every load, a reload included", async () => {
+  // The test build zooms each page to 200 % as it starts loading, as a user might have left
+  // it; at 200 % the page would be 590 CSS pixels wide.
+  app = await startApp({ home: freshHome(), zoomInOnLoadStart: true });
+  const width = () => app!.driver.executeScript("return window.innerWidth");
+  await app.driver.wait(async () => (await width()) === 1180, 5_000, "zoom not reset after the first load");
+  await app.driver.navigate().refresh();
+  await waitForPage(app.driver);
+  await app.driver.wait(async () => (await width()) === 1180, 5_000, "zoom not reset after the reload");
+});
+
+test("the page's saved document survives a restart of the program", async () => {
+  const home = freshHome();
+  app = await startApp({ home });
+  const { driver } = app;
+  // Accepting the terms is an edit the page saves at once, through the file store.
+  await driver.wait(async () => driver.executeScript(`return document.getElementById("termsDlg").open`), 10_000);
+  await driver.executeScript(`document.getElementById("termsCheck").click(); document.getElementById("termsAccept").click();`);
+  await driver.wait(async () => existsSync(stateFile(home)), 10_000, "the page did not save into the state file");
+  const saved = readFileSync(stateFile(home), "utf8");
+  await app.stop();
+
+  app = await startApp({ home });
+  expect(await command(app.driver, { cmd: "store_load", args: {} })).toEqual({
+    ok: true,
+    value: { path: path.join(home, "data", "Pennaloft"), document: saved },
+  });
+  // The page read it back: the terms are accepted, so their dialog stays closed.
+  await new Promise((r) => setTimeout(r, 500));
+  expect(await app.driver.executeScript(`return document.getElementById("termsDlg").open`)).toBe(false);
+});
+
+test("window.print() prints on Letter at true size, and afterprint follows its return", async () => {
+  // WebKit ignores window.print() in a view driven by WebDriver, so this run goes without it:
+  // the test build runs a script after the first load and prints into a PDF file.
+  const home = freshHome();
+  const pdf = path.join(home, "printed.pdf");
+  const script = path.join(home, "print.js");
+  writeFileSync(
+    script,
+    `(() => {
+      const events = [];
+      addEventListener("beforeprint", () => events.push("beforeprint"));
+      addEventListener("afterprint", () => events.push("afterprint"));
+      // An 8.5 × 11 in sheet, as the page prints, with one CSS pixel at 1 in from its corner.
+      const body = document.createElement("body");
+      body.style.margin = "0";
+      document.documentElement.replaceChildren(body);
+      const sheet = document.createElement("div");
+      Object.assign(sheet.style, { position: "relative", width: "8.5in", height: "11in" });
+      const mark = document.createElement("div");
+      Object.assign(mark.style, { position: "absolute", left: "1in", top: "1in", width: "1px", height: "1px", background: "#000" });
+      sheet.append(mark);
+      body.append(sheet);
+      setTimeout(() => {
+        window.print();
+        events.push("returned");
+        setTimeout(() => window.webkit.messageHandlers.pennaloft.postMessage(
+          { cmd: "store_save", args: { document: JSON.stringify(events) } }), 500);
+      }, 100);
+    })();`,
+  );
+  const program = spawn(testProgram, [`--print-to-pdf=${pdf}`, `--run-after-load=${script}`], {
+    env: appEnvironment(home),
+    stdio: "ignore",
+  });
+  try {
+    await waitFor(() => existsSync(stateFile(home)) && pdfReadable(pdf), 30_000, "nothing was printed");
+  } finally {
+    program.kill();
+  }
+
+  expect(JSON.parse(readFileSync(stateFile(home), "utf8"))).toEqual(["beforeprint", "returned", "afterprint"]);
+  expect(execFileSync("pdfinfo", [pdf], { encoding: "utf8" })).toMatch(/Page size:\s+612 x 792 pts \(letter\)/);
+
+  // At 96 dpi the mark must cover pixel (96, 96) and nothing else: 1 in from both edges.
+  const pgm = execFileSync("pdftoppm", ["-r", "96", "-gray", "-f", "1", "-l", "1", pdf]);
+  const header = /^P5\s+(\d+)\s+(\d+)\s+255\s/.exec(pgm.toString("latin1", 0, 40))!;
+  const [width, height] = [Number(header[1]), Number(header[2])];
+  expect([width, height]).toEqual([816, 1056]);
+  const dark: Array<[number, number]> = [];
+  for (let y = 0; y < height; y++)
+    for (let x = 0; x < width; x++) if (pgm[header[0].length + y * width + x]! < 128) dark.push([x, y]);
+  expect(dark).toEqual([[96, 96]]);
+});
+
+test("two starts open two windows; without a display the program says why and fails", async () => {
+  const home = freshHome();
+  const first = spawn(shippedProgram, [], { env: appEnvironment(home), stdio: "ignore" });
+  const second = spawn(shippedProgram, [], { env: appEnvironment(home), stdio: "ignore" });
+  try {
+    const windows = () => {
+      try {
+        return execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Pennaloft$"], { encoding: "utf8" })
+          .trim().split("\n").filter(Boolean).length;
+      } catch {
+        return 0;
+      }
+    };
+    await waitFor(() => windows() === 2, 20_000, "two starts did not give two windows");
+    expect(first.exitCode).toBeNull();
+    expect(second.exitCode).toBeNull();
+  } finally {
+    first.kill();
+    second.kill();
+  }
+
+  const environment = appEnvironment(home);
+  delete environment.DISPLAY;
+  delete environment.WAYLAND_DISPLAY;
+  const headless = spawnSync(shippedProgram, [], { env: environment, encoding: "utf8", timeout: 20_000 });
+  expect(headless.status).not.toBe(0);
+  expect(headless.stderr).toMatch(/^failed to start Pennaloft: \S/m);
+});
+
+function pdfReadable(pdf: string): boolean {
+  if (!existsSync(pdf)) return false;
+  try {
+    execFileSync("pdfinfo", [pdf], { stdio: "ignore" });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+async function waitFor(condition: () => boolean, timeout: number, message: string): Promise<void> {
+  const end = Date.now() + timeout;
+  while (!condition()) {
+    if (Date.now() > end) throw new Error(message);
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
