@@ -15,9 +15,9 @@ const require = createRequire(import.meta.url);
 const { Capabilities, WebDriver: Driver } = require("selenium-webdriver") as typeof import("selenium-webdriver");
 const { Executor, HttpClient } = require("selenium-webdriver/http") as typeof import("selenium-webdriver/http");
 
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
-export const testProgram = path.join(repo, "build/src/pennaloft-test");
-export const shippedProgram = path.join(repo, "build/src/pennaloft");
+export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
+export const testProgram = path.join(repoRoot, "build/src/pennaloft-test");
+export const shippedProgram = path.join(repoRoot, "build/src/pennaloft");
 
 export function freshHome(): string {
   return mkdtempSync(path.join(tmpdir(), "pennaloft-app-"));
@@ -68,9 +68,6 @@ export function appEnvironment(home: string): NodeJS.ProcessEnv {
     XDG_CONFIG_HOME: path.join(home, "config"),
     XDG_CACHE_HOME: path.join(home, "cache"),
     HOME: home,
-    // Xvfb has no GPU: Mesa's software GL keeps GTK on its GL renderer, which shows the web
-    // view from the first frame.
-    LIBGL_ALWAYS_SOFTWARE: "1",
   };
 }
 

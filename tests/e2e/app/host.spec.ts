@@ -8,6 +8,7 @@ import {
   appEnvironment,
   command,
   freshHome,
+  repoRoot,
   shippedProgram,
   startApp,
   testProgram,
@@ -212,6 +213,56 @@ test("two starts open two windows; without a display the program says why and fa
   expect(headless.status).not.toBe(0);
   expect(headless.stderr).toMatch(/^failed to start Pennaloft: \S/m);
 });
+
+test("one window titled Pennaloft, 1180 × 820, kept at least 900 × 640, showing our icon", async () => {
+  // Only a window manager enforces the minimum size (and lets the web view paint its first
+  // frame under Xvfb), so this test brings one.
+  const home = freshHome();
+  const manager = spawn("openbox", [], { stdio: "ignore", env: appEnvironment(home) });
+  const program = spawn(shippedProgram, [], { env: appEnvironment(home), stdio: "ignore" });
+  try {
+    let id = "";
+    await waitFor(() => {
+      try {
+        id = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Pennaloft$"], { encoding: "utf8" }).trim();
+        return id !== "" && !id.includes("\n") && geometry(id).WIDTH === 1180;
+      } catch {
+        return false;
+      }
+    }, 20_000, "no managed Pennaloft window");
+    expect(geometry(id)).toMatchObject({ WIDTH: 1180, HEIGHT: 820 });
+    expect(execFileSync("xprop", ["-id", id, "WM_NORMAL_HINTS"], { encoding: "utf8" })).toContain(
+      "program specified minimum size: 900 by 640",
+    );
+    execFileSync("xdotool", ["windowsize", id, "500", "400"]);
+    await waitFor(() => geometry(id).WIDTH === 900, 5_000, "the window did not stop at its minimum width");
+    expect(geometry(id)).toMatchObject({ WIDTH: 900, HEIGHT: 640 });
+
+    // The window's icon is icons/32x32.png, pixel for pixel (ARGB cardinals against RGBA bytes).
+    const numbers = execFileSync("xprop", ["-id", id, "-notype", "32c", "_NET_WM_ICON"], { encoding: "utf8" })
+      .replace(/^[^=]*=/, "").split(",").map((n) => Number(n.trim()));
+    let at = 0;
+    while (at < numbers.length && !(numbers[at] === 32 && numbers[at + 1] === 32)) at += 2 + numbers[at]! * numbers[at + 1]!;
+    expect(at, "no 32 × 32 icon on the window").toBeLessThan(numbers.length);
+    const expected = execFileSync("convert", [path.join(repoRoot, "icons/32x32.png"), "-depth", "8", "rgba:-"]);
+    let difference = 0;
+    for (let pixel = 0; pixel < 32 * 32; pixel++) {
+      const argb = numbers[at + 2 + pixel]! >>> 0;
+      const alpha = expected[pixel * 4 + 3]!;
+      difference += Math.abs((argb >>> 24) - alpha);
+      if (alpha > 0) difference += Math.abs(((argb >>> 8) & 0xff) - expected[pixel * 4 + 1]!);
+    }
+    expect(difference / (32 * 32)).toBeLessThan(4);
+  } finally {
+    program.kill();
+    manager.kill();
+  }
+});
+
+function geometry(id: string): Record<string, number> {
+  const lines = execFileSync("xdotool", ["getwindowgeometry", "--shell", id], { encoding: "utf8" }).trim().split("\n");
+  return Object.fromEntries(lines.map((line) => line.split("=")).map(([key, value]) => [key, Number(value)]));
+}
 
 function pdfReadable(pdf: string): boolean {
   if (!existsSync(pdf)) return false;
