@@ -72,10 +72,11 @@ gboolean decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    // Allowed navigations go on to WebKit's own handler, which turns a link with a download
+    // attribute into a download instead of showing it.
     if (uri && navigation_allowed(uri))
-        webkit_policy_decision_use(decision);
-    else
-        webkit_policy_decision_ignore(decision);
+        return FALSE;
+    webkit_policy_decision_ignore(decision);
     return TRUE;
 }
 

@@ -259,6 +259,86 @@ test("one window titled Pennaloft, 1180 × 820, kept at least 900 × 640, showin
   }
 });
 
+test("a page download asks where to save under the page's name, and asks before replacing", async () => {
+  const home = freshHome();
+  writeFileSync(path.join(home, "register.csv"), "older export");
+  const script = path.join(home, "download.js");
+  writeFileSync(
+    script,
+    `setTimeout(() => {
+      const link = document.createElement("a");
+      link.href = URL.createObjectURL(new Blob(["Check No,Date\\r\\n"], { type: "text/csv" }));
+      link.download = "register.csv";
+      document.body.append(link);
+      link.click();
+    }, 300);`,
+  );
+  // WebKit starts no download for a click made through WebDriver, so this run goes without it.
+  const program = spawn(testProgram, [`--run-after-load=${script}`], { env: appEnvironment(home), cwd: home, stdio: "ignore" });
+  try {
+    const dialog = await windowNamed("Save file");
+    // The name is filled in; the folder holds a file of that name, so Save asks first.
+    execFileSync("xdotool", ["key", "--window", dialog, "Return"]);
+    await new Promise((r) => setTimeout(r, 1500));
+    expect(readFileSync(path.join(home, "register.csv"), "utf8")).toBe("older export");
+    execFileSync("xdotool", ["key", "Return"]); // Replace
+    await waitFor(
+      () => readFileSync(path.join(home, "register.csv"), "utf8") === "Check No,Date\r\n",
+      10_000,
+      "the download was not written where the user chose",
+    );
+    expect(existsSync(path.join(home, "Downloads"))).toBe(false);
+  } finally {
+    program.kill();
+  }
+});
+
+test("export_backup asks in the data folder and adds .pennaloft to a bare name", async () => {
+  const home = freshHome();
+  const data = path.join(home, "data", "Pennaloft");
+  const script = path.join(home, "export.js");
+  writeFileSync(
+    script,
+    `(async () => {
+      const host = window.webkit.messageHandlers.pennaloft;
+      await host.postMessage({ cmd: "store_save", args: { document: "{}" } });
+      const answer = await host.postMessage({ cmd: "export_backup", args: { document: "{\\"backup\\":true}" } })
+        .catch((error) => "error: " + error.message);
+      await host.postMessage({ cmd: "store_save", args: { document: JSON.stringify({ answer }) } });
+    })();`,
+  );
+  const program = spawn(testProgram, [`--run-after-load=${script}`], { env: appEnvironment(home), stdio: "ignore" });
+  try {
+    const dialog = await windowNamed("Export backup");
+    execFileSync("xdotool", ["key", "--window", dialog, "ctrl+a"]);
+    execFileSync("xdotool", ["type", "--window", dialog, "march"]);
+    execFileSync("xdotool", ["key", "--window", dialog, "Return"]);
+    await waitFor(
+      () => existsSync(stateFile(home)) && readFileSync(stateFile(home), "utf8").includes("answer"),
+      10_000,
+      "export_backup did not answer",
+    );
+  } finally {
+    program.kill();
+  }
+  // The dialog opened in the data folder: the bare name landed there, with the extension.
+  expect(JSON.parse(readFileSync(stateFile(home), "utf8"))).toEqual({ answer: path.join(data, "march.pennaloft") });
+  expect(readFileSync(path.join(data, "march.pennaloft"), "utf8")).toBe('{"backup":true}');
+});
+
+async function windowNamed(name: string): Promise<string> {
+  let id = "";
+  await waitFor(() => {
+    try {
+      id = execFileSync("xdotool", ["search", "--onlyvisible", "--name", `^${name}$`], { encoding: "utf8" }).trim();
+      return id !== "";
+    } catch {
+      return false;
+    }
+  }, 20_000, `no window named ${name}`);
+  return id.split("\n")[0]!;
+}
+
 function geometry(id: string): Record<string, number> {
   const lines = execFileSync("xdotool", ["getwindowgeometry", "--shell", id], { encoding: "utf8" }).trim().split("\n");
   return Object.fromEntries(lines.map((line) => line.split("=")).map(([key, value]) => [key, Number(value)]));
