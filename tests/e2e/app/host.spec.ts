@@ -1,7 +1,7 @@
 // The shipped host's behaviour, driven through WebKitGTK's WebDriver: the test build of the same
 // sources, in a real window under Xvfb, with a data home of its own per test.
 import { execFileSync, spawn, spawnSync } from "node:child_process";
-import { existsSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
 import {
@@ -66,6 +66,13 @@ test("serves the page under its policy, with the script running and the web font
     document.head.append(script);
     setTimeout(() => done({ ran: window.injectedRan === true, violation }), 200);`);
   expect(injected).toEqual({ ran: false, violation: expect.stringMatching(/^script-src/) });
+
+  // Nothing but the app origin is ever shown, so no other page can reach the commands.
+  const opened = await driver.executeScript(`return window.open("https://example.com/") === null`);
+  expect(opened).toBe(true);
+  await driver.executeScript(`location.href = "data:text/html,<p>elsewhere</p>"`);
+  await new Promise((r) => setTimeout(r, 1000));
+  expect(await driver.executeScript("return location.href")).toBe("app://localhost/index.html");
 });
 
 test("store_save then store_load returns the same text", async () => {
@@ -115,8 +122,7 @@ test("the page's saved document survives a restart of the program", async () => 
   app = await startApp({ home });
   const { driver } = app;
   // Accepting the terms is an edit the page saves at once, through the file store.
-  await driver.wait(async () => driver.executeScript(`return document.getElementById("termsDlg").open`), 10_000);
-  await driver.executeScript(`document.getElementById("termsCheck").click(); document.getElementById("termsAccept").click();`);
+  await acceptTerms(app);
   await driver.wait(async () => existsSync(stateFile(home)), 10_000, "the page did not save into the state file");
   const saved = readFileSync(stateFile(home), "utf8");
   await app.stop();
@@ -130,6 +136,79 @@ test("the page's saved document survives a restart of the program", async () => 
   await new Promise((r) => setTimeout(r, 500));
   expect(await app.driver.executeScript(`return document.getElementById("termsDlg").open`)).toBe(false);
 });
+
+test("a document kept in local storage moves into the empty file store", async () => {
+  // The page's first-run document, made usable for the check below: start once, accept the
+  // terms, and take what the page saved.
+  const donor = freshHome();
+  app = await startApp({ home: donor });
+  await acceptTerms(app);
+  await app.driver.wait(async () => existsSync(stateFile(donor)), 10_000, "the page did not save");
+  const document = readFileSync(stateFile(donor), "utf8");
+  await app.stop();
+  app = undefined;
+
+  // Local storage under WebDriver does not outlive the session, so these two runs go without
+  // it: the first leaves the document in local storage only, the second reports what the page
+  // made of it through the one channel a script has, the store.
+  const home = freshHome();
+  const report = (expression: string) =>
+    `setTimeout(() => window.webkit.messageHandlers.pennaloft.postMessage(
+      { cmd: "store_save", args: { document: JSON.stringify(${expression}) } }), 1500);`;
+  await runWithScript(home, `localStorage.setItem("scrivane.v1", ${JSON.stringify(document)}); ${report('"stored"')}`);
+  expect(readFileSync(stateFile(home), "utf8")).toBe('"stored"');
+  rmSync(stateFile(home));
+
+  await runWithScript(home, report('{ termsOpen: document.getElementById("termsDlg").open }'));
+  // The page read the adopted document: its terms are accepted, so their dialog stays closed.
+  expect(JSON.parse(readFileSync(stateFile(home), "utf8"))).toEqual({ termsOpen: false });
+});
+
+/** Runs the test build without WebDriver until the script has written the state file. */
+async function runWithScript(home: string, source: string): Promise<void> {
+  const script = path.join(home, "script.js");
+  writeFileSync(script, source);
+  const program = spawn(testProgram, [`--run-after-load=${script}`], { env: appEnvironment(home), stdio: "ignore" });
+  try {
+    await waitFor(() => existsSync(stateFile(home)), 20_000, "the script did not report");
+  } finally {
+    program.kill();
+    await new Promise((r) => (program.exitCode !== null ? r(null) : program.once("exit", r)));
+  }
+}
+
+test("a save the host refuses shows the page's alert once", async () => {
+  const home = freshHome();
+  // A file where the data folder should be: every store_save fails with the system's text.
+  mkdirSync(path.join(home, "data"), { recursive: true });
+  writeFileSync(path.join(home, "data", "Pennaloft"), "not a folder");
+  app = await startApp({ home });
+  const { driver } = app;
+  await acceptTerms(app);
+  await driver.wait(async () => {
+    try {
+      await driver.switchTo().alert();
+      return true;
+    } catch {
+      return false;
+    }
+  }, 10_000, "no alert after a refused save");
+  const alert = await driver.switchTo().alert();
+  expect(await alert.getText()).toBe("Pennaloft couldn't save. Use File > Export backup to keep a copy.");
+  await alert.accept();
+
+  // Another edit, another refused save: no second alert.
+  await driver.executeScript(`const field = document.querySelector('[data-a="name"]');
+    field.value = "Second edit"; field.dispatchEvent(new Event("input", { bubbles: true }));`);
+  await new Promise((r) => setTimeout(r, 1000));
+  await expect(driver.switchTo().alert()).rejects.toThrow();
+  expect(readFileSync(path.join(home, "data", "Pennaloft"), "utf8")).toBe("not a folder");
+});
+
+async function acceptTerms({ driver }: App): Promise<void> {
+  await driver.wait(async () => driver.executeScript(`return document.getElementById("termsDlg").open`), 10_000);
+  await driver.executeScript(`document.getElementById("termsCheck").click(); document.getElementById("termsAccept").click();`);
+}
 
 test("window.print() prints on Letter at true size, and afterprint follows its return", async () => {
   // WebKit ignores window.print() in a view driven by WebDriver, so this run goes without it:
