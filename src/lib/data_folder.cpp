@@ -29,7 +29,7 @@ Result<fs::path> home_folder()
 
 Result<fs::path> user_data_folder()
 {
-    // The base directory specification says to ignore a relative value.
+    // A relative XDG_DATA_HOME is invalid under the XDG base directory rules and is ignored.
     if (const char* value = std::getenv("XDG_DATA_HOME"); value && *value == '/')
         return fs::path(value);
     auto home = home_folder();

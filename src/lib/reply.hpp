@@ -36,8 +36,6 @@ public:
         sink(std::move(answer));
     }
 
-    bool answered() const { return !m_sink; }
-
 private:
     Sink m_sink;
 };

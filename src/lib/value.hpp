@@ -22,21 +22,11 @@ struct Value {
     bool is_null() const { return std::holds_alternative<std::monostate>(data); }
     const std::string* as_text() const { return std::get_if<std::string>(&data); }
     const Object* as_object() const { return std::get_if<Object>(&data); }
-    const Value* member(const std::string& key) const;
 };
 
 struct Member {
     std::string key;
     Value value;
 };
-
-inline const Value* Value::member(const std::string& key) const
-{
-    if (auto* members = as_object())
-        for (const auto& entry : *members)
-            if (entry.key == key)
-                return &entry.value;
-    return nullptr;
-}
 
 } // namespace pennaloft
