@@ -16,7 +16,10 @@ import {
   type App,
 } from "./harness";
 
-test.skip(!existsSync(testProgram), `build the test program first: ${testProgram}`);
+test.beforeAll(() => {
+  for (const program of [testProgram, shippedProgram])
+    if (!existsSync(program)) throw new Error(`${program} is missing: run cmake --build build first`);
+});
 
 let app: App | undefined;
 test.afterEach(async () => {
