@@ -2,7 +2,7 @@
 // through the input dispatcher like every other bound control.
 import { abaValid } from "../state/arith";
 import { newAccount } from "../state/doc";
-import { A, S, save } from "../state/store";
+import { A, S, save, sameId } from "../state/store";
 import type { Account } from "../state/types";
 import { renderAll } from "../shell/frame";
 import { byId, maybeId } from "../shell/dom";
@@ -60,10 +60,10 @@ function deleteAccount(): void {
     return;
   }
   const a = A();
-  const count = S.checks.filter((c) => c.acctId === a.id).length;
+  const count = S.checks.filter((c) => sameId(c.acctId, a.id)).length;
   if (!window.confirm(deleteQuestion(a.name, count))) return;
-  S.checks = S.checks.filter((c) => c.acctId !== a.id);
-  S.accounts = S.accounts.filter((x) => x.id !== a.id);
+  S.checks = S.checks.filter((c) => !sameId(c.acctId, a.id));
+  S.accounts = S.accounts.filter((x) => !sameId(x.id, a.id));
   S.activeId = S.accounts[0]!.id;
   save();
   renderAll();

@@ -35,6 +35,7 @@ describe("applyRecord", () => {
     ["0042 is not 42", [{ no: "42" }], "0042", 2],
     ["another account's record is not touched", [{ no: "1001", acctId: "other" }], "1001", 2],
     ["after a restore, the first of two live records is overwritten", [{ no: "7", payee: "first" }, { no: "7", payee: "second" }], "7", 2],
+    ["a number stored as a number in a hand-edited backup is the same check", [{ no: 1001 as unknown as string }], "1001", 1],
   ])("%s", (_name, checks, no, count) => {
     const doc = docWith({ checks });
     applyRecord(doc, { acctId: "a1", c: draft(no), savePayee: false }, NOW);

@@ -13,7 +13,8 @@ export interface PendingPrint {
 
 /** The record a new print of this number would overwrite; a voided record is never reused. */
 export function liveRecord(checks: readonly CheckRecord[], acctId: string, no: string): CheckRecord | undefined {
-  return checks.find((r) => r.acctId === acctId && r.no === no && r.status !== "void");
+  // Numbers and identifiers are compared as text: a hand-edited backup may hold 1001, not "1001".
+  return checks.find((r) => String(r.acctId) === String(acctId) && String(r.no) === no && r.status !== "void");
 }
 
 export function isMultiCheck(a: Pick<Account, "layout">): boolean {
@@ -36,7 +37,7 @@ export function upsertPayee(name: string, address: string, payees: Payee[]): voi
 
 /** Writes the pending print into the document; null when its account is gone. */
 export function applyRecord(doc: StateDoc, p: PendingPrint, now: Date = new Date()): Account | null {
-  const a = doc.accounts.find((x) => x.id === p.acctId);
+  const a = doc.accounts.find((x) => String(x.id) === String(p.acctId));
   if (!a) return null;
   const c = p.c;
   const existing = liveRecord(doc.checks, a.id, c.no);

@@ -1,7 +1,7 @@
 // The register of recorded checks for the active account: search, total, the row actions
 // (print again, edit, void or restore) and the CSV export.
 import { esc, fmtDate, money, today } from "../state/arith";
-import { A, S, save } from "../state/store";
+import { A, S, save, sameId } from "../state/store";
 import type { CheckRecord } from "../state/types";
 import { buildSheet } from "../compose/sheet";
 import { printSheet } from "../compose/print";
@@ -41,7 +41,7 @@ export function renderRegister(): void {
   const table = byId<HTMLTableElement>("regTable");
   const a = A();
   const q = searchText();
-  const mine = S.checks.filter((r) => r.acctId === a.id);
+  const mine = S.checks.filter((r) => sameId(r.acctId, a.id));
   const rows = byNumber(q ? mine.filter((r) => matchesSearch(r, q)) : mine, -1);
   if (!rows.length) {
     const text = q
@@ -50,7 +50,11 @@ export function renderRegister(): void {
     table.innerHTML = `<tbody><tr><td class="empty">${text}</td></tr></tbody>`;
     return;
   }
-  const total = rows.reduce((sum, r) => (r.status === "void" ? sum : sum + r.amountCents), 0);
+  // A record from a hand-edited backup may carry its amount as text, or none at all.
+  const total = rows.reduce((sum, r) => {
+    const cents = Number(r.amountCents);
+    return r.status === "void" || !Number.isFinite(cents) ? sum : sum + cents;
+  }, 0);
   table.innerHTML =
     `<thead><tr><th>No.</th><th>Date</th><th>Payee</th><th>Memo</th><th class="amt">Amount</th><th>Status</th><th></th></tr></thead>` +
     `<tbody>${rows.map(row).join("")}</tbody>` +
@@ -68,7 +72,7 @@ function printRow(r: CheckRecord): void {
     openTerms();
     return;
   }
-  const a = S.accounts.find((x) => x.id === r.acctId) ?? A();
+  const a = S.accounts.find((x) => String(x.id) === String(r.acctId)) ?? A();
   printSheet(buildSheet(a, r, "print"));
 }
 
@@ -96,7 +100,7 @@ function toggleVoid(r: CheckRecord): void {
 
 export function exportCsv(): void {
   const a = A();
-  download(csvFileName(a.name, today()), registerCsv(S.checks.filter((r) => r.acctId === a.id)), "text/csv");
+  download(csvFileName(a.name, today()), registerCsv(S.checks.filter((r) => sameId(r.acctId, a.id))), "text/csv");
 }
 
 export function bindRegister(): void {

@@ -1,7 +1,7 @@
 // The page's frame: tabs, File menu, About, the account picker and list, and the fills that
 // bring every form in line with the active account.
 import { esc } from "../state/arith";
-import { A, S, save } from "../state/store";
+import { A, S, save, sameId } from "../state/store";
 import { FORMATS, FORMAT_ORDER, topsFor } from "../compose/geometry";
 import { renderPreview } from "../records/preview";
 import { msg, renderPayees } from "../records/write";
@@ -14,16 +14,16 @@ import { all, byId, maybeId } from "./dom";
 export function renderAcctSelect(): void {
   const select = byId<HTMLSelectElement>("acctSelect");
   select.innerHTML = S.accounts
-    .map((a) => `<option value="${esc(a.id)}"${a.id === S.activeId ? " selected" : ""}>${esc(a.name)}</option>`)
+    .map((a) => `<option value="${esc(a.id)}"${sameId(a.id, S.activeId) ? " selected" : ""}>${esc(a.name)}</option>`)
     .join("");
-  select.value = S.activeId;
+  select.value = String(A().id);
   const list = maybeId("acctList");
   if (!list) return;
   list.innerHTML = S.accounts
     .map((a) => {
       const acct = String(a.acct ?? "");
       const ending = acct ? ` · acct ending ${esc(acct.slice(-4))}` : "";
-      const on = a.id === S.activeId ? ' class="on"' : "";
+      const on = sameId(a.id, S.activeId) ? ' class="on"' : "";
       return `<button type="button" data-acct="${esc(a.id)}"${on}>${esc(a.name)}<small>Next check ${esc(a.nextNo)}${ending}</small></button>`;
     })
     .join("");
@@ -99,7 +99,8 @@ export function closeFileMenu(): void {
 }
 
 function switchAccount(id: string): void {
-  S.activeId = id;
+  // The control gives text; keep the account's own identifier as stored.
+  S.activeId = S.accounts.find((a) => sameId(a.id, id))?.id ?? id;
   save();
   renderAll();
 }

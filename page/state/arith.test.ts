@@ -9,6 +9,8 @@ describe("toCents", () => {
     ["$ 1,250.5", 125050],
     ["1 250", 125000],
     ["1\u00a0250", 125000], // no-break space, as pasted from a bank statement
+    ["1\u0085250", 125000], // next line is white space too
+    ["1\ufeff250", NaN], // a byte order mark is not
     [".5", 50],
     ["5.", 500],
     ["12.345", 1235], // halves go up

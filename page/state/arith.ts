@@ -22,7 +22,7 @@ export function esc(value: unknown): string {
  */
 export function toCents(text: unknown): Cents {
   const raw = text === null || text === undefined ? "" : String(text);
-  const cleaned = raw.replace(/[$,\s]/gu, "");
+  const cleaned = raw.replace(/[$,\p{White_Space}]/gu, "");
   const match = /^([0-9]*)(?:\.([0-9]*))?$/.exec(cleaned);
   if (!match || cleaned === "" || cleaned === ".") return NaN;
   const whole = match[1] ?? "";

@@ -119,6 +119,6 @@ export function normalize(doc: StateDoc): StateDoc {
     account.labels = overlay({ ...DEFAULT_LABELS }, account.labels);
   }
 
-  if (!doc.accounts.some((a) => a.id === doc.activeId)) doc.activeId = doc.accounts[0]?.id ?? "";
+  if (!doc.accounts.some((a) => String(a.id) === String(doc.activeId))) doc.activeId = doc.accounts[0]?.id ?? "";
   return doc;
 }

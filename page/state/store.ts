@@ -31,6 +31,8 @@ export const localMedium: Medium = {
 let medium: Medium = localMedium;
 export let S: StateDoc = firstRunDocument();
 let saveRefused = false;
+/** Until the stored document is read, `S` is a stand-in that must never replace it. */
+let loaded = false;
 /** Stored text that could not be read as a document and has not been kept aside yet. */
 let unreadable: string | null = null;
 
@@ -43,8 +45,13 @@ export function setState(doc: StateDoc): void {
   S = doc;
 }
 
+/** Identifiers are compared as text: a hand-edited or imported file may hold numbers. */
+export function sameId(x: unknown, y: unknown): boolean {
+  return String(x) === String(y);
+}
+
 export function A(): Account {
-  return S.accounts.find((a) => a.id === S.activeId) ?? S.accounts[0]!;
+  return S.accounts.find((a) => sameId(a.id, S.activeId)) ?? S.accounts[0]!;
 }
 
 /** Turns stored text into a document, or null when it cannot be used. */
@@ -77,6 +84,7 @@ export function load(): StateDoc {
   unreadable = parsed.unreadable && text !== null ? text : null;
   if (readFailed) unreadable = null; // nothing was read, so nothing could be lost by a save
   S = normalize(parsed.doc ?? firstRunDocument());
+  loaded = true;
   return S;
 }
 
@@ -105,6 +113,7 @@ function refused(): void {
 }
 
 export function save(): void {
+  if (!loaded) return;
   if (!protectUnreadable()) {
     // Writing now would destroy the only copy of the user's earlier data.
     refused();

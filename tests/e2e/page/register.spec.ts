@@ -230,3 +230,15 @@ test.describe("CSV export", () => {
     expect(bytes.toString("utf8")).toBe("Check No,Date,Payee,Amount,Memo,Status");
   });
 });
+
+test("records from a hand-edited backup: numbers as numbers, an amount as text or missing", async ({ page }) => {
+  const account = { ...BAKERY, id: 7 };
+  const odd = [
+    { ...rec("r1", "1001", "Text amount", 0), acctId: 7, amountCents: "1500" },
+    { ...rec("r2", "1002", "No amount", 0), acctId: 7, amountCents: undefined },
+    { ...rec("r3", "1003", "Numbers", 250), acctId: 7, no: 1003 },
+  ];
+  await open(page, docWith([account], { activeId: 7, checks: odd }));
+  await expect(rows(page)).toHaveCount(3);
+  await expect(total(page)).toHaveText("$17.50");
+});

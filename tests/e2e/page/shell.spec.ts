@@ -270,3 +270,14 @@ test("the page's web fonts are declared once each and load under the policy", as
   expect(notice).toMatch(/^The font files in the fonts\/ folder .* SIL Open Font License, Version 1\.1/);
   expect(notice).toContain("SIL OPEN FONT LICENSE Version 1.1 - 26 February 2007");
 });
+
+test("account identifiers stored as numbers still switch accounts", async ({ page }) => {
+  await openAccounts(page, { doc: docWith([{ id: 1, name: "One" }, { id: 2, name: "Two" }], { activeId: 1 }) });
+  await page.locator("#acctSelect").selectOption("2");
+  await expect(acctField(page, "name")).toHaveValue("Two");
+  await expect(page.locator("#acctList button.on")).toContainText("Two");
+  await acctField(page, "addr1").fill("2 Second St");
+  const doc = await storedDoc(page);
+  expect(doc.activeId).toBe(2);
+  expect(doc.accounts.map((a: { addr1: string }) => a.addr1)).toEqual(["", "2 Second St"]);
+});
