@@ -13,6 +13,7 @@ import { registerFonts } from "./editors/design";
 import { bindLayout } from "./editors/layout";
 import { bindWrite } from "./records/write";
 import { bindRegister } from "./records/register";
+import { bindBackup } from "./records/backup";
 import { renderPreview } from "./records/preview";
 import { bindPreview } from "./compose/preview";
 import { registerMicr } from "./compose/micr";
@@ -25,6 +26,7 @@ async function start(): Promise<void> {
   bindLayout();
   bindWrite();
   bindRegister();
+  bindBackup();
   bindTerms();
   bindTour();
   frameBannerTest();
