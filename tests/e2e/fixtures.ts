@@ -85,3 +85,14 @@ export async function storedDoc(page: Page): Promise<any> {
   const text = await page.evaluate((key) => localStorage.getItem(key), LS);
   return text === null ? null : JSON.parse(text);
 }
+
+/** Collects the texts of alerts and confirms, answering every confirm as told. */
+export function answerDialogs(page: Page, accept = true): string[] {
+  const seen: string[] = [];
+  page.on("dialog", async (d) => {
+    seen.push(d.message());
+    if (accept) await d.accept();
+    else await d.dismiss();
+  });
+  return seen;
+}

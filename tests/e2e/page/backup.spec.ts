@@ -1,7 +1,7 @@
 // Backup export and import through the page: the file a user gets, and what importing it does.
 import type { Page } from "@playwright/test";
 import { readFileSync } from "node:fs";
-import { ACCEPTED_PREFS, docWith, expect, openApp, storedDoc, test } from "../fixtures";
+import { ACCEPTED_PREFS, docWith, expect, openApp, storedDoc, test, answerDialogs } from "../fixtures";
 
 const SOURCE = docWith(
   [
@@ -15,16 +15,6 @@ const SOURCE = docWith(
     micrMap: { t: "T", o: "O" },
   },
 );
-
-function dialogs(page: Page, answer = true): string[] {
-  const seen: string[] = [];
-  page.on("dialog", async (d) => {
-    seen.push(d.message());
-    if (answer) await d.accept();
-    else await d.dismiss();
-  });
-  return seen;
-}
 
 test("File > Export backup gives the whole document, one space per level", async ({ page }) => {
   await openApp(page, { doc: SOURCE, accept: true });
@@ -44,7 +34,7 @@ test("importing a backup replaces everything but this computer's preferences", a
   const backup = JSON.stringify({ ...SOURCE, prefs: { showTutorial: true, terms: null } }, null, 1);
   const here = docWith([{ id: "z9", name: "This computer" }], { prefs: { ...ACCEPTED_PREFS, showTutorial: false } });
   await openApp(page, { doc: here, accept: true });
-  const seen = dialogs(page);
+  const seen = answerDialogs(page);
   await page.locator('.tabs [data-tab="register"]').click();
   const file = { name: "pennaloft-backup_2026-03-07.json", mimeType: "application/json", buffer: Buffer.from(backup) };
   await page.locator("#restoreFile").setInputFiles(file);
@@ -65,7 +55,7 @@ test("importing a backup replaces everything but this computer's preferences", a
 test("a file that is not a backup, or a refused question, changes nothing", async ({ page }) => {
   await openApp(page, { doc: SOURCE, accept: true });
   const before = JSON.stringify(await storedDoc(page));
-  const seen = dialogs(page, false);
+  const seen = answerDialogs(page, false);
   await page.locator('.tabs [data-tab="register"]').click();
   for (const [name, text] of [["list.json", "[1]"], ["empty.json", "{}"], ["none.json", '{"accounts":[]}'], ["notes.json", "Dear diary"]]) {
     await page.locator("#restoreFile").setInputFiles({ name: name!, mimeType: "application/json", buffer: Buffer.from(text!) });

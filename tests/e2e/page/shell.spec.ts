@@ -1,7 +1,7 @@
 // The page's frame as a user meets it: first start, tabs, File menu, About, the account
 // picker and list, the Accounts tab's edits and buttons, and what reaches storage.
 import type { Page } from "@playwright/test";
-import { ACCEPTED_PREFS, docWith, expect, openApp, seed, storedDoc, test } from "../fixtures";
+import { ACCEPTED_PREFS, docWith, expect, openApp, seed, storedDoc, test, answerDialogs } from "../fixtures";
 
 const acctField = (page: Page, key: string) => page.locator(`#tab-accounts [data-a="${key}"]`);
 const tab = (page: Page, name: string) => page.locator(`.tabs [data-tab="${name}"]`);
@@ -9,17 +9,6 @@ const tab = (page: Page, name: string) => page.locator(`.tabs [data-tab="${name}
 async function openAccounts(page: Page, options = {}) {
   await openApp(page, { accept: true, ...options });
   await tab(page, "accounts").click();
-}
-
-/** Collects the texts of alerts and confirms, answering confirms as told. */
-function answerDialogs(page: Page, accept = true): string[] {
-  const seen: string[] = [];
-  page.on("dialog", async (d) => {
-    seen.push(d.message());
-    if (accept) await d.accept();
-    else await d.dismiss();
-  });
-  return seen;
 }
 
 test.describe("first start", () => {

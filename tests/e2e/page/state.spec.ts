@@ -2,16 +2,7 @@
 // save replaces it, refused writes are reported once, and every binding attribute writes
 // where it says.
 import type { Page } from "@playwright/test";
-import { LS, docWith, expect, openApp, storedDoc, test } from "../fixtures";
-
-function alerts(page: Page): string[] {
-  const seen: string[] = [];
-  page.on("dialog", async (d) => {
-    seen.push(d.message());
-    await d.accept();
-  });
-  return seen;
-}
+import { LS, docWith, expect, openApp, storedDoc, test, answerDialogs } from "../fixtures";
 
 const nameField = (page: Page) => page.locator('#tab-accounts [data-a="name"]');
 
@@ -28,7 +19,7 @@ test("keys the page does not know survive a load and a save", async ({ page }) =
 });
 
 test("unreadable stored data is kept aside, with one message, before the first save", async ({ page }) => {
-  const seen = alerts(page);
+  const seen = answerDialogs(page);
   await openApp(page, { raw: '{"accounts":[{"id":"a1","name":"Precious"' });
   // Loading changes nothing in storage.
   expect(await page.evaluate((k) => localStorage.getItem(k), LS)).toBe('{"accounts":[{"id":"a1","name":"Precious"');
@@ -50,7 +41,7 @@ test("unreadable stored data is kept aside, with one message, before the first s
 });
 
 test("a refused write is reported once and the edit stays in memory", async ({ page }) => {
-  const seen = alerts(page);
+  const seen = answerDialogs(page);
   await openApp(page, { accept: true });
   await page.locator('.tabs [data-tab="accounts"]').click();
   await nameField(page).fill("A");
