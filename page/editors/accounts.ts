@@ -1,8 +1,8 @@
 // The Accounts tab: adding and deleting accounts and the routing-number hint. Field edits go
 // through the input dispatcher like every other bound control.
 import { abaValid } from "../state/arith";
-import { newAccount } from "../state/doc";
-import { A, S, save, sameId } from "../state/store";
+import { newAccount, sameId } from "../state/doc";
+import { A, S, save } from "../state/store";
 import type { Account } from "../state/types";
 import { renderAll } from "../shell/frame";
 import { byId, maybeId } from "../shell/dom";

@@ -1,6 +1,6 @@
 // What recording a printed check changes in the state document: the register, the account's
 // next number and sheet position, and the saved payees. No DOM here.
-import { uid } from "../state/doc";
+import { sameId, uid } from "../state/doc";
 import { fmtOf } from "../compose/geometry";
 import type { Account, CheckDraft, CheckRecord, Payee, StateDoc } from "../state/types";
 
@@ -14,7 +14,7 @@ export interface PendingPrint {
 /** The record a new print of this number would overwrite; a voided record is never reused. */
 export function liveRecord(checks: readonly CheckRecord[], acctId: string, no: string): CheckRecord | undefined {
   // Numbers and identifiers are compared as text: a hand-edited backup may hold 1001, not "1001".
-  return checks.find((r) => String(r.acctId) === String(acctId) && String(r.no) === no && r.status !== "void");
+  return checks.find((r) => sameId(r.acctId, acctId) && String(r.no) === no && r.status !== "void");
 }
 
 export function isMultiCheck(a: Pick<Account, "layout">): boolean {
@@ -37,7 +37,7 @@ export function upsertPayee(name: string, address: string, payees: Payee[]): voi
 
 /** Writes the pending print into the document; null when its account is gone. */
 export function applyRecord(doc: StateDoc, p: PendingPrint, now: Date = new Date()): Account | null {
-  const a = doc.accounts.find((x) => String(x.id) === String(p.acctId));
+  const a = doc.accounts.find((x) => sameId(x.id, p.acctId));
   if (!a) return null;
   const c = p.c;
   const existing = liveRecord(doc.checks, a.id, c.no);

@@ -1,7 +1,8 @@
 // The register of recorded checks for the active account: search, total, the row actions
 // (print again, edit, void or restore) and the CSV export.
 import { esc, fmtDate, money, today } from "../state/arith";
-import { A, S, save, sameId } from "../state/store";
+import { A, S, save } from "../state/store";
+import { sameId } from "../state/doc";
 import type { CheckRecord } from "../state/types";
 import { buildSheet } from "../compose/sheet";
 import { printSheet } from "../compose/print";
@@ -72,7 +73,7 @@ function printRow(r: CheckRecord): void {
     openTerms();
     return;
   }
-  const a = S.accounts.find((x) => String(x.id) === String(r.acctId)) ?? A();
+  const a = S.accounts.find((x) => sameId(x.id, r.acctId)) ?? A();
   printSheet(buildSheet(a, r, "print"));
 }
 

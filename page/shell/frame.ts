@@ -1,7 +1,8 @@
 // The page's frame: tabs, File menu, About, the account picker and list, and the fills that
 // bring every form in line with the active account.
 import { esc } from "../state/arith";
-import { A, S, save, sameId } from "../state/store";
+import { A, S, save } from "../state/store";
+import { sameId } from "../state/doc";
 import { FORMATS, FORMAT_ORDER, topsFor } from "../compose/geometry";
 import { renderPreview } from "../records/preview";
 import { msg, renderPayees } from "../records/write";

@@ -16,6 +16,11 @@ export const DEFAULT_LABELS: Readonly<Labels> = Object.freeze({
   bankFallback: "",
 });
 
+/** Identifiers are compared as text: a hand-edited or imported file may hold numbers. */
+export function sameId(x: unknown, y: unknown): boolean {
+  return String(x) === String(y);
+}
+
 export function uid(): string {
   return Math.random().toString(36).slice(2, 9) + Date.now().toString(36);
 }
@@ -119,6 +124,6 @@ export function normalize(doc: StateDoc): StateDoc {
     account.labels = overlay({ ...DEFAULT_LABELS }, account.labels);
   }
 
-  if (!doc.accounts.some((a) => String(a.id) === String(doc.activeId))) doc.activeId = doc.accounts[0]?.id ?? "";
+  if (!doc.accounts.some((a) => sameId(a.id, doc.activeId))) doc.activeId = doc.accounts[0]?.id ?? "";
   return doc;
 }

@@ -1,6 +1,6 @@
 // Where the state document lives in memory and how it reaches storage. The page works on the
 // one object `S`; every change is written whole at once.
-import { firstRunDocument, normalize, usableDocument } from "./doc";
+import { firstRunDocument, normalize, sameId, usableDocument } from "./doc";
 import type { Account, StateDoc } from "./types";
 
 export const LS = "scrivane.v1";
@@ -43,11 +43,6 @@ export function setMedium(next: Medium): void {
 /** Replaces the whole document: only start-up and backup import do this. */
 export function setState(doc: StateDoc): void {
   S = doc;
-}
-
-/** Identifiers are compared as text: a hand-edited or imported file may hold numbers. */
-export function sameId(x: unknown, y: unknown): boolean {
-  return String(x) === String(y);
 }
 
 export function A(): Account {
