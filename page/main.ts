@@ -1,24 +1,64 @@
-// Start-up: bind every handler, load the state document, fill the page, then the terms or the
-// tour, then the fonts that the preview waits for.
-import { load } from "./state/store";
+// Start-up: bind every handler, register each feature's renders with the render module, load
+// the state document, fill the page, then the terms or the tour, then the fonts that the
+// preview waits for. This is the one file that knows every feature.
+import { load, onStoreProblems } from "./state/store";
 import { today } from "./state/arith";
-import { bindDispatcher } from "./shell/dispatch";
-import { bindFrame, frameBannerTest, renderAll } from "./shell/frame";
-import { maybeId } from "./shell/dom";
+import { bindDispatcher, fillBoundControls } from "./shell/dispatch";
+import { bindFrame, fillFormatOptions, frameBannerTest, renderAcctSelect } from "./shell/frame";
+import { byId } from "./shell/dom";
 import { prepareStorage } from "./shell/host";
+import { addFormFill, documentReplaced, onDocumentReplaced, registerRenderer, renderPreview } from "./shell/render";
 import { bindTerms, openTerms, prefs, termsAccepted } from "./shell/terms";
 import { bindTour, startTutorial } from "./shell/tour";
-import { bindAccounts } from "./editors/accounts";
-import { registerFonts } from "./editors/design";
-import { bindLayout } from "./editors/layout";
-import { bindWrite } from "./records/write";
-import { bindRegister } from "./records/register";
+import { bindAccounts, routingHint } from "./editors/accounts";
+import { fillFontOptions, registerFonts, renderFontList, renderTexts } from "./editors/design";
+import { bindLayout, layoutVis, micrStatus, renderFieldTable } from "./editors/layout";
+import { bindWrite, renderPayees, showNextNo } from "./records/write";
+import { renderPreview as renderWritePreview } from "./records/write-preview";
+import { bindRegister, renderRegister } from "./records/register";
 import { bindBackup } from "./records/backup";
-import { renderPreview } from "./records/preview";
-import { bindPreview } from "./compose/preview";
+import { bindPreview } from "./compose/fit";
 import { registerMicr } from "./compose/micr";
 
+function registerRenders(): void {
+  registerRenderer("acctSelect", renderAcctSelect);
+  registerRenderer("texts", renderTexts);
+  registerRenderer("checkNo", showNextNo);
+  registerRenderer("preview", renderWritePreview);
+  registerRenderer("register", renderRegister);
+  registerRenderer("payees", renderPayees);
+  registerRenderer("routingHint", routingHint);
+
+  // Select options first, so that the values filled next find their option.
+  addFormFill(fillFontOptions);
+  addFormFill(fillFormatOptions);
+  addFormFill(renderFontList);
+  addFormFill(fillBoundControls);
+  addFormFill(renderFieldTable);
+  addFormFill(layoutVis);
+  addFormFill(routingHint);
+  addFormFill(micrStatus);
+
+  // Fonts finish loading after the first fill; each ends in a fresh preview.
+  onDocumentReplaced(() => {
+    void Promise.allSettled([registerMicr(), registerFonts()]).then(() => renderPreview());
+  });
+}
+
+function reportStoreProblems(): void {
+  onStoreProblems({
+    saveRefused: () => window.alert("Pennaloft couldn't save. Use File > Export backup to keep a copy."),
+    keptAside: (name) =>
+      window.alert(
+        "Pennaloft couldn't read the data it had saved, so it started with a new set of accounts. " +
+          `A copy of the unreadable data was kept in this computer's storage as "${name}".`,
+      ),
+  });
+}
+
 async function start(): Promise<void> {
+  registerRenders();
+  reportStoreProblems();
   bindFrame();
   bindDispatcher();
   bindPreview();
@@ -33,13 +73,11 @@ async function start(): Promise<void> {
 
   await prepareStorage();
   load();
-  const date = maybeId<HTMLInputElement>("cDate");
-  if (date) date.value = today();
-  renderAll();
+  byId<HTMLInputElement>("cDate").value = today();
+  documentReplaced();
   if (!termsAccepted()) openTerms();
   else if (prefs().showTutorial) startTutorial();
 
-  void Promise.allSettled([registerMicr(), registerFonts()]).then(() => renderPreview());
   void document.fonts?.ready.then(() => renderPreview());
 }
 

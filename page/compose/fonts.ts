@@ -1,6 +1,6 @@
 // The fonts a user can pick for values, labels and extra text lines, and how a pick becomes the
 // family list written into the sheet.
-import { S } from "../state/store";
+import type { FontEntry } from "../state/types";
 
 export interface FontChoice {
   name: string;
@@ -31,11 +31,11 @@ function cssString(text: string): string {
   return '"' + text.replace(/[\\"]/g, (c) => "\\" + c).replace(/[\n\r\f]/g, " ") + '"';
 }
 
-export function fontStack(name: unknown, fallback?: string): string {
+/** The family list for a font choice; `fonts` are the user's font files, which may have been removed. */
+export function fontStack(name: unknown, fallback: string | undefined, fonts: readonly Pick<FontEntry, "id">[]): string {
   const choice = typeof name === "string" ? name : "";
   if (choice.startsWith("custom:")) {
     const id = choice.slice("custom:".length);
-    const fonts = Array.isArray(S.fonts) ? S.fonts : [];
     if (fonts.some((f) => f && f.id === id)) return `${cssString("SVF_" + id)},Arial,sans-serif`;
   }
   const row = FONT_CHOICES.find((f) => f.name === choice);

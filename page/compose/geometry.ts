@@ -1,5 +1,6 @@
 // Check formats and where things sit on the page. Pure: every position the page prints or
 // shows comes from these functions, so the layout editor, the previews and the printout agree.
+import { storedNumber, storedSize } from "../state/doc";
 import type { Account, FieldPos, FormatGroup, FormatKey } from "../state/types";
 
 export type MicrLineStyle = "business" | "personal";
@@ -140,10 +141,6 @@ export function fmtOf(a: Pick<Account, "layout">): Readonly<CheckFormat> {
   return Object.prototype.hasOwnProperty.call(FORMATS, key) ? FORMATS[key as FormatKey] : FORMATS.top;
 }
 
-function num(value: unknown): number {
-  return typeof value === "number" ? value : Number(value);
-}
-
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
@@ -152,9 +149,7 @@ export function dims(a: Account): { W: number; H: number } {
   const f = fmtOf(a);
   if (!f.custom) return { W: f.W!, H: f.H! };
   const c: Record<string, unknown> = isRecord(a.custom) ? a.custom : {};
-  const W = num(c.W);
-  const H = num(c.H);
-  return { W: W && Number.isFinite(W) ? W : 8.5, H: H && Number.isFinite(H) ? H : 3.5 };
+  return { W: storedSize(c.W, 8.5), H: storedSize(c.H, 3.5) };
 }
 
 /** The stored positions of the account's format group, completed with defaults; changes through it are the account's. */
@@ -176,22 +171,20 @@ export function topsFor(a: Account): number[] {
   const f = fmtOf(a);
   if (f.custom || !f.tops) return [];
   const stored = isRecord(a.tops) ? a.tops[a.layout] : undefined;
-  if (Array.isArray(stored) && stored.length === f.tops.length) return stored.map((t) => num(t));
+  if (Array.isArray(stored) && stored.length === f.tops.length) return stored.map((t, i) => storedNumber(t, f.tops![i]));
   return [...f.tops];
 }
 
-export function geo(a: Account): SheetGeometry {
+/**
+ * Where the check sits on the page for an account. `slot` picks the position on a sheet of
+ * several checks; it defaults to the account's next position, and a check run lays out others.
+ */
+export function geo(a: Account, slot: unknown = a.slot): SheetGeometry {
   const f = fmtOf(a);
   const d = dims(a);
   if (f.custom) {
     const c: Record<string, unknown> = isRecord(a.custom) ? a.custom : {};
-    const x = num(c.x);
-    const y = num(c.y);
-    return {
-      top: Number.isFinite(y) ? y : 0,
-      left: Number.isFinite(x) ? x : 0,
-      W: d.W, H: d.H, stubs: [], cuts: [], vcut: null,
-    };
+    return { top: storedNumber(c.y), left: storedNumber(c.x), W: d.W, H: d.H, stubs: [], cuts: [], vcut: null };
   }
   const t = topsFor(a);
   const cuts = t.slice(1);
@@ -203,14 +196,17 @@ export function geo(a: Account): SheetGeometry {
     });
     return { top: t[i]!, left: 0, W: d.W, H: d.H, stubs, cuts, vcut: null };
   }
-  let slot = num(a.slot);
-  if (!Number.isFinite(slot)) slot = 0;
   // A slot can only name one of the positions; anything else would place the check nowhere.
-  slot = Math.min(Math.max(0, Math.floor(slot)), t.length - 1);
-  const top = t[slot]!;
+  const index = Math.min(Math.max(0, Math.floor(storedNumber(slot))), t.length - 1);
+  const top = t[index]!;
   const left = f.x ?? 0;
   const stubs: StubBox[] = f.side ? [{ kind: "side", x: 0.18, y: top + 0.22, w: (f.x ?? 2.5) - 0.4 }] : [];
   return { top, left, W: d.W, H: d.H, stubs, cuts, vcut: f.side ? left : null };
+}
+
+/** The one conversion from check inches (from the check's top-left corner) to page inches. */
+export function checkToPage(g: Pick<SheetGeometry, "left" | "top">, x: number, y: number): { x: number; y: number } {
+  return { x: g.left + x, y: g.top + y };
 }
 
 export function micrStyleOf(a: Account): MicrLineStyle {

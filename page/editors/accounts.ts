@@ -4,12 +4,11 @@ import { abaValid } from "../state/arith";
 import { newAccount, sameId } from "../state/doc";
 import { A, S, save } from "../state/store";
 import type { Account } from "../state/types";
-import { renderAll } from "../shell/frame";
-import { byId, maybeId } from "../shell/dom";
+import { renderAll } from "../shell/render";
+import { byId } from "../shell/dom";
 
 export function routingHint(): void {
-  const hint = maybeId("routingHint");
-  if (!hint) return;
+  const hint = byId("routingHint");
   const routing = String(A().routing ?? "");
   if (!routing) {
     hint.textContent = "";
@@ -31,8 +30,9 @@ const COPIED: ReadonlyArray<keyof Account> = [
 
 export function accountLike(source: Account): Account {
   const account = newAccount("New account");
+  const copy = account as unknown as Record<keyof Account, unknown>;
   for (const key of COPIED) {
-    if (source[key] !== undefined) account[key] = structuredClone(source[key]);
+    if (source[key] !== undefined) copy[key] = structuredClone(source[key]);
   }
   account.fieldsBy = structuredClone(source.fieldsBy ?? {});
   return account;

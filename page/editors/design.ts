@@ -1,9 +1,16 @@
-// Design tab seams used by the shell. The design editor (logo, wording, extra text lines and
-// the user's font files) fills these in; until then they leave the page as it is.
+// The Design tab's part of the page: the font choices every font select offers, the user's font
+// files and the extra text lines.
+import { all } from "../shell/dom";
 
 /** Option markup for a font select. */
 export function fontOptions(_selected?: string): string {
   return "";
+}
+
+/** Gives every font select its options, before the values that pick among them are filled. */
+export function fillFontOptions(): void {
+  const options = fontOptions();
+  for (const sel of all<HTMLSelectElement>("select.fontsel")) sel.innerHTML = options;
 }
 
 export function renderFontList(): void {}

@@ -1,12 +1,11 @@
-// Layout & alignment: the alignment test sheet. The rest of the tab's seams stay quiet until the
-// layout editor fills them in.
+// Layout & alignment: the alignment test sheet, and the tab's part of filling the forms.
 import { today } from "../state/arith";
 import { A } from "../state/store";
 import type { CheckDraft } from "../state/types";
 import { buildSheet } from "../compose/sheet";
 import { printSheet } from "../compose/print";
-import { openTerms, termsAccepted } from "../shell/terms";
-import { maybeId } from "../shell/dom";
+import { printAllowed } from "../shell/terms";
+import { byId } from "../shell/dom";
 
 export function layoutVis(): void {}
 
@@ -29,14 +28,11 @@ export function alignmentDraft(nextNo: number, date: string): CheckDraft {
 }
 
 function printAlignmentTest(): void {
-  if (!termsAccepted()) {
-    openTerms();
-    return;
-  }
+  if (!printAllowed()) return;
   const a = A();
   printSheet(buildSheet(a, alignmentDraft(a.nextNo, today()), "test"));
 }
 
 export function bindLayout(): void {
-  maybeId("btnTest")?.addEventListener("click", printAlignmentTest);
+  byId("btnTest").addEventListener("click", printAlignmentTest);
 }

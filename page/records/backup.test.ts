@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { backupFileName, backupText, decodeBackup, importedDocument } from "./backup";
+import { backupFileName, backupText, decodeBackup, importedDocument } from "./backup-file";
 import type { StateDoc } from "../state/types";
 
 const HERE = { showTutorial: false, terms: { v: 1, at: "2026-01-01T00:00:00.000Z" } };

@@ -11,7 +11,7 @@ function draft(no: string, changes: Partial<CheckDraft> = {}): CheckDraft {
 
 function docWith(changes: { nextNo?: unknown; layout?: FormatKey; slot?: number; checks?: Partial<CheckRecord>[] } = {}): StateDoc {
   const a = Object.assign(newAccount("Main"), { id: "a1" });
-  if ("nextNo" in changes) (a as Record<string, unknown>).nextNo = changes.nextNo;
+  if ("nextNo" in changes) (a as unknown as Record<string, unknown>).nextNo = changes.nextNo;
   if (changes.layout) a.layout = changes.layout;
   if (changes.slot !== undefined) a.slot = changes.slot;
   return {

@@ -1,6 +1,6 @@
 // What recording a printed check changes in the state document: the register, the account's
 // next number and sheet position, and the saved payees. No DOM here.
-import { sameId, uid } from "../state/doc";
+import { sameId, storedNumber, uid } from "../state/doc";
 import { fmtOf } from "../compose/geometry";
 import type { Account, CheckDraft, CheckRecord, Payee, StateDoc } from "../state/types";
 
@@ -57,12 +57,10 @@ export function applyRecord(doc: StateDoc, p: PendingPrint, now: Date = new Date
   if (existing) Object.assign(existing, rec);
   else doc.checks.push(rec);
 
-  const current = Number(a.nextNo);
-  a.nextNo = Math.max(Number.isFinite(current) ? current : 1, Number(c.no) + 1);
+  a.nextNo = Math.max(storedNumber(a.nextNo, 1), Number(c.no) + 1);
   if (isMultiCheck(a)) {
     const slots = fmtOf(a).tops?.length || 3;
-    const slot = Number(a.slot);
-    a.slot = ((Number.isFinite(slot) ? slot : 0) + 1) % slots;
+    a.slot = (storedNumber(a.slot, 0) + 1) % slots;
   }
   if (p.savePayee) upsertPayee(c.payee, c.address, doc.payees);
   return a;

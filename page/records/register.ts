@@ -2,15 +2,15 @@
 // (print again, edit, void or restore) and the CSV export.
 import { esc, fmtDate, money, today } from "../state/arith";
 import { A, S, save } from "../state/store";
-import { sameId } from "../state/doc";
+import { sameId, storedNumber } from "../state/doc";
 import type { CheckRecord } from "../state/types";
 import { buildSheet } from "../compose/sheet";
 import { printSheet } from "../compose/print";
 import { byId, showTab } from "../shell/dom";
-import { openTerms, termsAccepted } from "../shell/terms";
+import { printAllowed } from "../shell/terms";
 import { byNumber, csvFileName, registerCsv } from "./csv";
 import { download } from "./download";
-import { msg } from "./write";
+import { msg } from "./form";
 
 function searchText(): string {
   return byId<HTMLInputElement>("regSearch").value.trim().toLowerCase();
@@ -52,10 +52,7 @@ export function renderRegister(): void {
     return;
   }
   // A record from a hand-edited backup may carry its amount as text, or none at all.
-  const total = rows.reduce((sum, r) => {
-    const cents = Number(r.amountCents);
-    return r.status === "void" || !Number.isFinite(cents) ? sum : sum + cents;
-  }, 0);
+  const total = rows.reduce((sum, r) => (r.status === "void" ? sum : sum + storedNumber(r.amountCents)), 0);
   table.innerHTML =
     `<thead><tr><th>No.</th><th>Date</th><th>Payee</th><th>Memo</th><th class="amt">Amount</th><th>Status</th><th></th></tr></thead>` +
     `<tbody>${rows.map(row).join("")}</tbody>` +
@@ -69,10 +66,7 @@ function findRecord(id: string | undefined): CheckRecord | undefined {
 function printRow(r: CheckRecord): void {
   // The register can hold checks from before the current terms (a restored backup, a newer
   // version of the terms); reprinting them passes the same gate as any other print.
-  if (!termsAccepted()) {
-    openTerms();
-    return;
-  }
+  if (!printAllowed()) return;
   const a = S.accounts.find((x) => sameId(x.id, r.acctId)) ?? A();
   printSheet(buildSheet(a, r, "print"));
 }

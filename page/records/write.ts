@@ -1,42 +1,20 @@
 // The Write a check form and its print, confirm and record workflow.
 import { money, toCents, today } from "../state/arith";
 import { A, S, save } from "../state/store";
-import type { CheckDraft } from "../state/types";
 import { buildSheet } from "../compose/sheet";
 import { printSheet } from "../compose/print";
 import { byId, showTab } from "../shell/dom";
-import { fillForms, renderAcctSelect } from "../shell/frame";
-import { openTerms, termsAccepted } from "../shell/terms";
-import { applyRecord, liveRecord, upsertPayee, type PendingPrint } from "./ledger";
-import { renderPreview } from "./preview";
-import { renderRegister } from "./register";
+import { fillForms, renderAcctSelect, renderPreview, renderRegister } from "../shell/render";
+import { printAllowed } from "../shell/terms";
+import { formCheck, msg } from "./form";
+import { applyRecord, liveRecord, type PendingPrint } from "./ledger";
 import { validate } from "./validate";
-
-export { upsertPayee, validate };
 
 type Field = HTMLInputElement | HTMLTextAreaElement;
 const field = (id: string) => byId<Field>(id);
 
 /** At most one print is between the printer and the user's answer; it is what gets recorded. */
 let pending: PendingPrint | null = null;
-
-export function formCheck(): CheckDraft {
-  return {
-    no: field("cNo").value.trim(),
-    date: field("cDate").value,
-    payee: field("cPayee").value.trim(),
-    amountCents: toCents(field("cAmount").value),
-    memo: field("cMemo").value.trim(),
-    address: field("cAddr").value.trim(),
-    itemsText: field("cItems").value,
-  };
-}
-
-export function msg(text: string, kind: "" | "ok" | "err" = ""): void {
-  const line = byId("formMsg");
-  line.textContent = text;
-  line.className = kind ? `msg ${kind}` : "msg";
-}
 
 export function renderPayees(): void {
   const list = byId("payeeList");
@@ -47,6 +25,11 @@ export function renderPayees(): void {
       return option;
     }),
   );
+}
+
+/** The check number box follows the account's next number whenever the forms are redrawn. */
+export function showNextNo(): void {
+  field("cNo").value = String(A().nextNo);
 }
 
 export function clearForm(): void {
@@ -90,10 +73,7 @@ function askIfPrinted(): void {
 export function printCheck(): void {
   // One pending print: a second press before the answer would replace what gets recorded.
   if (pending) return;
-  if (!termsAccepted()) {
-    openTerms();
-    return;
-  }
+  if (!printAllowed()) return;
   const a = A();
   const c = formCheck();
   const problem = validate(a, c);

@@ -6,7 +6,7 @@ export function byId<T extends HTMLElement = HTMLElement>(id: string): T {
   return el as T;
 }
 
-/** Like byId, for elements that a later change may not have put on the page yet. */
+/** Like byId, for elements whose absence is normal (a part of the page that is not always there). */
 export function maybeId<T extends HTMLElement = HTMLElement>(id: string): T | null {
   return document.getElementById(id) as T | null;
 }
@@ -18,4 +18,16 @@ export function all<T extends Element = HTMLElement>(selector: string, root: Par
 /** Switches tabs the way a user does, so that the tab's own renders run. */
 export function showTab(name: string): void {
   document.querySelector<HTMLButtonElement>(`.tabs [data-tab="${name}"]`)?.click();
+}
+
+/** Shows an image element with `src`, or hides it and drops its source when there is none. */
+export function showImage(id: string, src: string | null | undefined): void {
+  const img = byId<HTMLImageElement>(id);
+  if (src) {
+    img.src = src;
+    img.hidden = false;
+  } else {
+    img.hidden = true;
+    img.removeAttribute("src");
+  }
 }

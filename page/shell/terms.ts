@@ -21,6 +21,13 @@ export function termsAccepted(): boolean {
   return !!terms && typeof terms.v === "number" && terms.v >= TERMS_VERSION;
 }
 
+/** The gate in front of every print: until the terms are accepted it shows them and says no. */
+export function printAllowed(): boolean {
+  if (termsAccepted()) return true;
+  openTerms();
+  return false;
+}
+
 const dialog = () => byId<HTMLDialogElement>("termsDlg");
 
 export function openTerms(): void {

@@ -107,7 +107,7 @@ describe("normalize repairs and migrations", () => {
 
   it("keeps keys it does not know, at the top and in accounts, and leaves prefs and micrMap alone", () => {
     const doc = normalize(stored({ future: { a: 1 } }, { later: [1, 2], prefs: { odd: true }, micrMap: { t: "T" } }));
-    expect(first(doc).future).toEqual({ a: 1 });
+    expect((first(doc) as unknown as Record<string, unknown>).future).toEqual({ a: 1 });
     expect(doc.later).toEqual([1, 2]);
     expect(doc.prefs).toEqual({ odd: true });
     expect(doc.micrMap).toEqual({ t: "T" });

@@ -73,6 +73,20 @@ export function firstRunDocument(): StateDoc {
   return { accounts: [account], activeId: account.id, checks: [], payees: [], fonts: [], micrFont: null };
 }
 
+/**
+ * A number read from stored data: a number, or text that reads as one. Anything else (missing,
+ * not finite, a hand-edited object) is `fallback`, so no reader of the document ever sees NaN.
+ */
+export function storedNumber(value: unknown, fallback = 0): number {
+  const n = typeof value === "number" ? value : typeof value === "string" && value.trim() !== "" ? Number(value) : NaN;
+  return Number.isFinite(n) ? n : fallback;
+}
+
+/** A stored size: like `storedNumber`, and zero counts as missing too. */
+export function storedSize(value: unknown, fallback: number): number {
+  return storedNumber(value, fallback) || fallback;
+}
+
 export function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
@@ -100,7 +114,7 @@ export function normalize(doc: StateDoc): StateDoc {
   if (!isRecord(doc.micrFont) || !doc.micrFont.data) doc.micrFont = builtinMicrRecord();
 
   for (const account of doc.accounts as Array<Account & Record<string, unknown>>) {
-    const defaults = newAccount(typeof account.name === "string" ? account.name : "");
+    const defaults: Record<string, unknown> = { ...newAccount(typeof account.name === "string" ? account.name : "") };
     for (const key of Object.keys(defaults)) {
       if (!(key in account)) account[key] = defaults[key];
     }

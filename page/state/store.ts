@@ -13,8 +13,6 @@ export interface Medium {
   keepAside?(text: string, stamp: string): boolean;
 }
 
-export const SAVE_ALERT = "Pennaloft couldn't save. Use File > Export backup to keep a copy.";
-
 export const localMedium: Medium = {
   read: () => window.localStorage.getItem(LS),
   write: (text) => window.localStorage.setItem(LS, text),
@@ -27,6 +25,22 @@ export const localMedium: Medium = {
     }
   },
 };
+
+/**
+ * What the store cannot settle itself and hands to the page: a save that storage refused (told
+ * once, since every later keystroke would fail the same way) and unreadable stored text that
+ * was kept aside under `name` before the first save replaced it.
+ */
+export interface StoreProblems {
+  saveRefused(): void;
+  keptAside(name: string): void;
+}
+
+let problems: StoreProblems = { saveRefused: () => undefined, keptAside: () => undefined };
+
+export function onStoreProblems(handlers: StoreProblems): void {
+  problems = handlers;
+}
 
 let medium: Medium = localMedium;
 export let S: StateDoc = firstRunDocument();
@@ -94,17 +108,14 @@ function protectUnreadable(): boolean {
   const kept = (medium.keepAside ?? localMedium.keepAside)!(unreadable, stamp);
   if (!kept) return false;
   unreadable = null;
-  window.alert(
-    `Pennaloft couldn't read the data it had saved, so it started with a new set of accounts. ` +
-      `A copy of the unreadable data was kept in this computer's storage as "${LS}.unreadable-${stamp}".`,
-  );
+  problems.keptAside(`${LS}.unreadable-${stamp}`);
   return true;
 }
 
 function refused(): void {
   if (saveRefused) return;
   saveRefused = true;
-  window.alert(SAVE_ALERT);
+  problems.saveRefused();
 }
 
 export function save(): void {

@@ -34,8 +34,9 @@ export interface TextLine {
   anchor: "check" | "page";
   x: number;
   y: number;
-  [key: string]: unknown;
 }
+
+export type TextLineProp = keyof TextLine;
 
 export interface Account {
   id: string;
@@ -70,8 +71,10 @@ export interface Account {
   logoPos: { x: number; y: number; h: number };
   texts: TextLine[];
   labels: Labels;
-  [key: string]: unknown;
 }
+
+/** The account record's own keys: a binding that names anything else writes nothing. */
+export type AccountKey = keyof Account;
 
 /** The check being written: a record's content fields; `amountCents` is NaN when the text is no amount. */
 export interface CheckDraft {

@@ -1,12 +1,14 @@
-// Rebuilds every preview from the active account and the check on the Write form.
+// The Write and Design tabs' preview of the check being written, and the Write tab's live texts
+// beside it: the amount in words, the format caption and the account's warnings.
 import { buildSheet } from "../compose/sheet";
-import { fitPreview, previewContainers } from "../compose/preview";
-import { fmtOf } from "../compose/geometry";
+import { fitPreview, previewContainers } from "../compose/fit";
+import { fmtOf, geo } from "../compose/geometry";
 import { abaValid, amountWords, esc } from "../state/arith";
 import { A } from "../state/store";
 import type { Account, CheckDraft } from "../state/types";
+import { byId } from "../shell/dom";
+import { formCheck } from "./form";
 import { isMultiCheck } from "./ledger";
-import { formCheck } from "./write";
 
 const POSITIONS = ["top", "middle", "bottom"];
 
@@ -17,7 +19,7 @@ export function renderPreview(): void {
   const c = draft.no ? draft : { ...draft, no: String(a.nextNo) };
 
   for (const wrap of previewContainers()) wrap.replaceChildren(buildSheet(a, c, "preview"));
-  fitPreview();
+  fitPreview(geo(a));
 
   renderWriteTexts(a, c);
 }
@@ -37,18 +39,10 @@ export function accountWarnings(a: Pick<Account, "stock" | "routing" | "acct">):
 
 /** The Write tab's live texts beside the preview: words, caption, account warnings, ghost note. */
 function renderWriteTexts(a: Account, c: CheckDraft): void {
-  const words = document.getElementById("cWords");
-  if (words) {
-    const cents = c.amountCents;
-    words.textContent = Number.isFinite(cents) && cents > 0 ? `${amountWords(cents)} dollars` : "";
-  }
-  const info = document.getElementById("previewInfo");
-  if (info) {
-    const position = isMultiCheck(a) ? `, ${POSITIONS[Number(a.slot)] ?? POSITIONS[0]} position` : "";
-    info.textContent = fmtOf(a).name + position;
-  }
-  const warn = document.getElementById("writeWarn");
-  if (warn) warn.innerHTML = accountWarnings(a).map((w) => `<p class="warn">${esc(w)}</p>`).join("");
-  const ghostNote = document.getElementById("ghostNote");
-  if (ghostNote) ghostNote.hidden = a.stock === "blank";
+  const cents = c.amountCents;
+  byId("cWords").textContent = Number.isFinite(cents) && cents > 0 ? `${amountWords(cents)} dollars` : "";
+  const position = isMultiCheck(a) ? `, ${POSITIONS[Number(a.slot)] ?? POSITIONS[0]} position` : "";
+  byId("previewInfo").textContent = fmtOf(a).name + position;
+  byId("writeWarn").innerHTML = accountWarnings(a).map((w) => `<p class="warn">${esc(w)}</p>`).join("");
+  byId("ghostNote").hidden = a.stock === "blank";
 }

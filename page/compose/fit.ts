@@ -1,7 +1,6 @@
 // Fits the preview sheets to their columns at the shared zoom. Only the transform and the
 // container's height change: zooming and resizing never rebuild a sheet.
-import { A } from "../state/store";
-import { geo } from "./geometry";
+import { checkToPage, type SheetGeometry } from "./geometry";
 
 export type Zoom = "check" | "page";
 
@@ -10,6 +9,8 @@ export const PX_PER_IN = 96;
 const PAD = 0.12;
 
 let zoom: Zoom = "check";
+/** Where the check sits on the sheets shown now; zoom buttons and resizes fit to it again. */
+let shown: Pick<SheetGeometry, "left" | "top" | "W" | "H"> = { left: 0, top: 0, W: 8.5, H: 3.5 };
 const scales = new WeakMap<Element, number>();
 
 export function previewZoom(): Zoom {
@@ -25,8 +26,9 @@ export function previewContainers(): HTMLElement[] {
   return [...document.querySelectorAll<HTMLElement>(".preview-wrap")];
 }
 
-export function fitPreview(): void {
-  const g = geo(A());
+export function fitPreview(g: Pick<SheetGeometry, "left" | "top" | "W" | "H"> = shown): void {
+  shown = g;
+  const corner = checkToPage(g, -PAD, -PAD);
   for (const wrap of previewContainers()) {
     const sheet = wrap.querySelector<HTMLElement>(".sheet");
     const width = wrap.clientWidth;
@@ -37,7 +39,7 @@ export function fitPreview(): void {
       const w = g.W + 2 * PAD;
       const h = g.H + 2 * PAD;
       s = width / (w * PX_PER_IN);
-      sheet.style.transform = `scale(${s}) translate(${-(g.left - PAD)}in, ${-(g.top - PAD)}in)`;
+      sheet.style.transform = `scale(${s}) translate(${-corner.x}in, ${-corner.y}in)`;
       wrap.style.height = `${h * PX_PER_IN * s}px`;
     } else {
       s = width / (8.5 * PX_PER_IN);

@@ -1,0 +1,293 @@
+// The printed page as data: every item of a sheet with its place in page inches, its content and
+// the references the preview interaction follows. Pure, so where a check lands on paper can be
+// checked for every format and position without a browser; `renderSheet` turns it into elements.
+import { amountWords, esc, fmtDate, money } from "../state/arith";
+import { DEFAULT_LABELS, storedNumber, storedSize } from "../state/doc";
+import type { Account, CheckDraft, FontEntry, MicrMap } from "../state/types";
+import { LABEL_STACK, VALUE_STACK, fontStack } from "./fonts";
+import { FIELD_LABELS, checkToPage, fieldsFor, geo, r2, type FieldKey } from "./geometry";
+import { micrLine } from "./micr-line";
+import { sideStubHTML, stubHTML } from "./stubs";
+
+export type SheetMode = "print" | "preview" | "test";
+
+export const PREVIEW_TIP = "Drag to move, double-click to edit";
+
+/** What dragging an item moves. */
+export type DragRef = { kind: "field"; key: FieldKey } | { kind: "logo" } | { kind: "text"; id: string };
+
+/** The form control that edits an item: a tab's prefix and the control's key there. */
+export type EditTarget =
+  | { kind: "acct"; key: keyof Account }
+  | { kind: "write"; key: string }
+  | { kind: "lbl"; key: string }
+  | { kind: "design"; key: "sig" | "logo" }
+  | { kind: "text"; key: string };
+
+/** Both kinds of reference travel on the sheet's elements as "kind:key". */
+export function formatRef(ref: DragRef | EditTarget): string {
+  if (ref.kind === "logo") return "logo:logo";
+  if (ref.kind === "field") return `field:${ref.key}`;
+  if ("id" in ref) return `text:${ref.id}`;
+  return `${ref.kind}:${ref.key}`;
+}
+
+/** Reads "kind:key" back; null for anything that is not of that form. */
+export function parseRef(text: string | undefined): { kind: string; key: string } | null {
+  if (!text) return null;
+  const colon = text.indexOf(":");
+  if (colon <= 0) return null;
+  return { kind: text.slice(0, colon), key: text.slice(colon + 1) };
+}
+
+export interface SheetImage {
+  src: string;
+  className: string;
+  /** inches */
+  height: number;
+}
+
+/**
+ * One positioned element of the sheet. Lengths are page inches; `css` holds the few style
+ * properties that are not lengths in inches (fonts, colours, pixel-thin ticks).
+ */
+export interface SheetItem {
+  className: string;
+  left?: number;
+  top?: number;
+  /** Distance of the right edge from the page's right edge; the item's left is then free. */
+  right?: number;
+  width?: number;
+  height?: number;
+  /** Escaped markup, or plain text; never both. */
+  html?: string;
+  text?: string;
+  image?: SheetImage;
+  css?: Partial<Record<"fontFamily" | "fontSize" | "fontWeight" | "fontStyle" | "color" | "textAlign" | "transform" | "lineHeight" | "width" | "height", string>>;
+  drag?: DragRef;
+  edit?: EditTarget;
+  /** The label of an item's dashed box on the alignment test. */
+  tag?: string;
+  title?: string;
+}
+
+export interface SheetLayout {
+  className: string;
+  fontSize: string;
+  fontFamily: string;
+  labelFamily: string;
+  items: SheetItem[];
+}
+
+/** Everything a sheet depends on, passed in: nothing here reads the state document. */
+export interface SheetInput {
+  account: Account;
+  check: CheckDraft;
+  mode: SheetMode;
+  /** The position on a sheet of several checks; the account's next position when left out. */
+  slot?: number;
+  micrMap: Partial<MicrMap> | null | undefined;
+  fonts: readonly Pick<FontEntry, "id">[];
+}
+
+const PAGE_WIDTH = 8.5;
+
+/** Label text keeps its line breaks on the sheet; the text itself is escaped. */
+function labelHTML(text: string): string {
+  return esc(text).replace(/\r?\n/g, "<br>");
+}
+
+function record(value: unknown): Record<string, unknown> {
+  return value && typeof value === "object" ? (value as Record<string, unknown>) : {};
+}
+
+export function layoutSheet(input: SheetInput): SheetLayout {
+  const { account: a, check: c, mode, fonts } = input;
+  const test = mode === "test";
+  const preview = mode === "preview";
+  const items: SheetItem[] = [];
+
+  const g = geo(a, input.slot ?? a.slot);
+  const { W, H } = g;
+  const ox = storedNumber(a.offX);
+  const oy = storedNumber(a.offY);
+  const F = fieldsFor(a);
+  const pos = (key: FieldKey) => ({ x: storedNumber(F[key].x), y: storedNumber(F[key].y) });
+  const M = W >= 7.5 ? 0.45 : 0.25;
+  const micrPt = storedSize(a.micrPt, 12);
+
+  /** Places an item at check coordinates; the whole-print shift moves it with the rest. */
+  const add = (className: string, x: number, y: number, extra: Partial<SheetItem> = {}): SheetItem => {
+    const at = checkToPage(g, x, y);
+    const item: SheetItem = { className: className ? `f ${className}` : "f", left: at.x + ox, top: at.y + oy, ...extra };
+    items.push(item);
+    return item;
+  };
+  const line = (x1: number, x2: number, y: number, className = "", extra: Partial<SheetItem> = {}): SheetItem =>
+    add(className ? `ln ${className}` : "ln", x1, y, { width: x2 - x1, ...extra });
+
+  // The paper itself: drawn where the stock is, so the whole-print shift leaves it alone.
+  if (preview) {
+    items.push({ className: "stockbg", left: g.left, top: g.top, width: W, height: H });
+    for (const y of g.cuts) items.push({ className: "perf", top: y });
+    if (g.vcut !== null) items.push({ className: "perf v", left: g.vcut });
+  }
+
+  const blank = a.stock === "blank";
+  if (blank || preview) {
+    // On pre-printed stock the bank's own print is already on the paper: show it faintly, never print it.
+    const gh = blank ? "" : " gh";
+    const ghost = gh.trim();
+    const labels = record(a.labels);
+    const label = (key: keyof typeof DEFAULT_LABELS) => String(labels[key] ?? DEFAULT_LABELS[key]);
+    const company = pos("company"), bank = pos("bank"), checkNo = pos("checkNo"), fraction = pos("fraction");
+    const date = pos("date"), payee = pos("payee"), amountNum = pos("amountNum"), words = pos("amountWords");
+    const memo = pos("memo"), sigLine = pos("sigLine"), micr = pos("micr");
+    const field = (key: FieldKey): DragRef => ({ kind: "field", key });
+
+    const addrLines = [a.addr1, a.addr2, a.addr3].filter((s) => s).map((s) => `<br>${esc(s)}`).join("");
+    add("co" + gh, company.x, company.y, {
+      html: `<b>${esc(a.name || "Business name")}</b>${addrLines}`, drag: field("company"), edit: { kind: "acct", key: "name" },
+    });
+    add("co" + gh, bank.x, bank.y, {
+      html: `<b>${esc(a.bankName || "Bank name")}</b>${a.bankAddr ? `<br>${esc(a.bankAddr)}` : ""}`,
+      drag: field("bank"), edit: { kind: "acct", key: "bankName" },
+    });
+    add("cno" + gh, checkNo.x, checkNo.y, { html: esc(c.no), drag: field("checkNo"), edit: { kind: "write", key: "cNo" } });
+    if (a.fraction) {
+      add("frac" + gh, fraction.x, fraction.y, { html: esc(a.fraction), drag: field("fraction"), edit: { kind: "acct", key: "fraction" } });
+    }
+    if (label("date")) add("lbl" + gh, date.x - 0.48, date.y + 0.05, { html: labelHTML(label("date")), edit: { kind: "lbl", key: "date" } });
+    line(date.x - 0.05, date.x + 1.3, date.y + 0.2, ghost);
+    if (label("payTo")) add("lbl" + gh, M, payee.y - 0.02, { html: labelHTML(label("payTo")), edit: { kind: "lbl", key: "payTo" } });
+    line(payee.x - 0.05, amountNum.x - 0.36, payee.y + 0.2, ghost);
+    // The box and the dollar sign follow the payee's height: dragging the amount moves them sideways only.
+    add("box" + gh, amountNum.x - 0.3, payee.y - 0.06, {
+      width: Math.max(0.5, W - 0.35 - (amountNum.x - 0.3)), height: H > 3 ? 0.3 : 0.26,
+    });
+    add("dol" + gh, amountNum.x - 0.24, payee.y - 0.01, { html: "$" });
+    line(M, W - 1.05, words.y + 0.2, ghost);
+    if (label("dollars")) {
+      add("lbl" + gh, W - 0.98, words.y + 0.06, { html: labelHTML(label("dollars")), edit: { kind: "lbl", key: "dollars" } });
+    }
+    if (label("memo")) {
+      add("lbl" + gh, Math.max(0.1, memo.x - 0.42), memo.y + 0.05, { html: labelHTML(label("memo")), edit: { kind: "lbl", key: "memo" } });
+    }
+    line(memo.x - 0.05, Math.max(memo.x + 1, Math.min(W * 0.52, sigLine.x - 0.15)), memo.y + 0.2, ghost);
+    const sigRefs = { drag: field("sigLine"), edit: { kind: "lbl", key: "sig" } } as const;
+    line(sigLine.x, sigLine.x + Math.min(2.9, W * 0.42), sigLine.y, "sigln" + gh, sigRefs);
+    if (label("sig")) add("lbl tiny" + gh, sigLine.x, sigLine.y + 0.04, { html: labelHTML(label("sig")), ...sigRefs });
+
+    const bankLine = micrLine(a, c.no, input.micrMap);
+    const micrItem = (text: string): SheetItem =>
+      add("micr" + gh, micr.x, micr.y, { text, css: { fontSize: `${micrPt}pt` }, drag: field("micr"), edit: { kind: "acct", key: "routing" } });
+    if (bankLine.checkBlock !== null) {
+      // Hung from its right edge one character cell left of the routing start, whatever its length.
+      const block = micrItem(bankLine.checkBlock);
+      block.right = PAGE_WIDTH - (checkToPage(g, micr.x, 0).x + ox) + 0.125;
+      delete block.left;
+    }
+    micrItem(bankLine.mainBlock);
+  }
+
+  if (a.logo && a.printLogo) {
+    const lp = record(a.logoPos);
+    add(test ? "logo t" : "logo", storedNumber(lp.x), storedNumber(lp.y), {
+      css: { lineHeight: "0" },
+      image: { src: String(a.logo), className: "", height: storedSize(lp.h, 0.6) },
+      drag: { kind: "logo" }, edit: { kind: "design", key: "logo" }, tag: test ? "Logo" : undefined,
+    });
+  }
+
+  for (const t of Array.isArray(a.texts) ? a.texts : []) {
+    if (!t || !String(t.text ?? "").trim()) continue;
+    // Page-anchored lines are measured from the paper's corner, yet move with the whole-print shift.
+    const origin = t.anchor === "page" ? { x: 0, y: 0 } : checkToPage(g, 0, 0);
+    const css: SheetItem["css"] = {
+      fontFamily: fontStack(t.font, VALUE_STACK, fonts),
+      fontSize: `${storedSize(t.size, 10)}pt`,
+      fontWeight: t.bold ? "700" : "400",
+      fontStyle: t.italic ? "italic" : "normal",
+      color: String(t.color || "#000000"),
+      textAlign: String(t.align || "left"),
+    };
+    // The stored point is the line's centre or right end for those alignments.
+    if (t.align === "center") css.transform = "translateX(-50%)";
+    else if (t.align === "right") css.transform = "translateX(-100%)";
+    items.push({
+      className: test ? "f xt t" : "f xt",
+      left: origin.x + storedNumber(t.x) + ox,
+      top: origin.y + storedNumber(t.y) + oy,
+      text: String(t.text),
+      css,
+      drag: { kind: "text", id: String(t.id) },
+      edit: { kind: "text", key: String(t.id) },
+      tag: test ? "Text" : undefined,
+    });
+  }
+
+  const value = (key: FieldKey, extra: string, edit: EditTarget, content: Partial<SheetItem>): SheetItem => {
+    const p = pos(key);
+    const classes = ["v", extra, test ? "t" : ""].filter(Boolean).join(" ");
+    return add(classes, p.x, p.y, { drag: { kind: "field", key }, edit, tag: test ? FIELD_LABELS[key] : undefined, ...content });
+  };
+  if (c.date) value("date", "", { kind: "write", key: "cDate" }, { html: esc(fmtDate(c.date)) });
+  if (c.payee) value("payee", "", { kind: "write", key: "cPayee" }, { html: esc(c.payee) });
+  if (Number.isFinite(c.amountCents) && c.amountCents > 0) {
+    const amount = { kind: "write", key: "cAmount" } as const;
+    value("amountNum", "num", amount, { html: esc("**" + money(c.amountCents)) });
+    value("amountWords", "wd", amount, {
+      html: `${esc(amountWords(c.amountCents))} <span class="fill">${"*".repeat(110)}</span>`,
+      width: Math.max(1, W - 1.08 - pos("amountWords").x),
+    });
+  }
+  if (c.address) {
+    const lines = String(c.address).split(/\r?\n/).map((s) => s.trim()).filter((s) => s);
+    value("address", "addr", { kind: "write", key: "cAddr" }, { html: [c.payee, ...lines].map(esc).join("<br>") });
+  }
+  if (c.memo) value("memo", "", { kind: "write", key: "cMemo" }, { html: esc(c.memo) });
+  if (a.printSig && a.signature) {
+    value("signature", "", { kind: "design", key: "sig" }, {
+      css: { lineHeight: "0" },
+      image: { src: String(a.signature), className: "sig", height: r2(Math.min(0.55, H * 0.157)) },
+    });
+  }
+
+  if (!test) {
+    for (const stub of g.stubs) {
+      items.push({
+        className: stub.kind === "side" ? "stub side" : "stub",
+        left: stub.x + ox, top: stub.y + oy, width: stub.w,
+        html: stub.kind === "side" ? sideStubHTML(a, c) : stubHTML(a, c),
+      });
+    }
+  } else {
+    // Fixed to the paper, not the check, so a scaling printer shows in the tick spacing.
+    for (let i = 1; i <= 8; i++) items.push({ className: "tick", left: i, top: 0, css: { width: "1px", height: "0.25in" } });
+    for (let i = 1; i <= 10; i++) items.push({ className: "tick", top: i, left: 0, css: { height: "1px", width: "0.25in" } });
+    const corner = checkToPage(g, 0, 0);
+    items.push({ className: "frame", left: corner.x + ox, top: corner.y + oy, width: W, height: H });
+    items.push({
+      className: "testnote",
+      top: g.top < 5 ? g.top + H + 0.6 : 1.0,
+      html:
+        `<b>Alignment test</b> for ${esc(a.name)}. Lay this sheet on a check, hold both up to a window, ` +
+        "and compare each dashed box with the matching spot on your check. The dashed frame shows where the " +
+        "check area is expected. Tick marks along the top and left edges are one inch apart, so you can " +
+        "confirm the printer didn't scale the page.",
+    });
+  }
+
+  if (preview) {
+    for (const item of items) if (item.edit) item.title = PREVIEW_TIP;
+  }
+
+  const sheetClasses = ["sheet", preview ? "is-preview" : "", a.valueBold === false ? "light" : ""].filter(Boolean);
+  return {
+    className: sheetClasses.join(" "),
+    fontSize: `${storedSize(a.fontPt, 11)}pt`,
+    fontFamily: fontStack(a.valueFont, VALUE_STACK, fonts),
+    labelFamily: fontStack(a.labelFont, LABEL_STACK, fonts),
+    items,
+  };
+}

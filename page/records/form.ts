@@ -1,0 +1,26 @@
+// The Write tab's form as the rest of the page reads it: the check being written and the form's
+// status line. A leaf: it imports no feature, so any feature may use it.
+import { toCents } from "../state/arith";
+import type { CheckDraft } from "../state/types";
+import { byId } from "../shell/dom";
+
+type Field = HTMLInputElement | HTMLTextAreaElement;
+const field = (id: string) => byId<Field>(id);
+
+export function formCheck(): CheckDraft {
+  return {
+    no: field("cNo").value.trim(),
+    date: field("cDate").value,
+    payee: field("cPayee").value.trim(),
+    amountCents: toCents(field("cAmount").value),
+    memo: field("cMemo").value.trim(),
+    address: field("cAddr").value.trim(),
+    itemsText: field("cItems").value,
+  };
+}
+
+export function msg(text: string, kind: "" | "ok" | "err" = ""): void {
+  const line = byId("formMsg");
+  line.textContent = text;
+  line.className = kind ? `msg ${kind}` : "msg";
+}
