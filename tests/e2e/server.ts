@@ -6,7 +6,8 @@ import { readFileSync, existsSync, statSync } from "node:fs";
 import { extname, join, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
 
-export const DIST = fileURLToPath(new URL("../../dist", import.meta.url));
+// PENNALOFT_DIST serves another build of the page (a benchmark comparing two builds).
+export const DIST = process.env.PENNALOFT_DIST ?? fileURLToPath(new URL("../../dist", import.meta.url));
 export const NONCE_PLACEHOLDER = "__PENNALOFT_STYLE_NONCE__";
 
 const TYPES: Record<string, string> = {
