@@ -12,13 +12,13 @@ import { bindTerms, openTerms, prefs, termsAccepted } from "./shell/terms";
 import { bindTour, startTutorial } from "./shell/tour";
 import { bindAccounts, routingHint } from "./editors/accounts";
 import { fillFontOptions, registerFonts, renderFontList, renderTexts } from "./editors/design";
-import { bindLayout, layoutVis, micrStatus, renderFieldTable } from "./editors/layout";
+import { bindLayout, layoutVis, micrStatus, renderFieldTable, showSignature } from "./editors/layout";
 import { bindWrite, renderPayees, showNextNo } from "./records/write";
 import { renderPreview as renderWritePreview } from "./records/write-preview";
 import { bindRegister, renderRegister } from "./records/register";
 import { bindBackup } from "./records/backup";
 import { bindPreview } from "./compose/fit";
-import { registerMicr } from "./compose/micr";
+import { registerMicr, registerScaleMicr } from "./compose/micr";
 
 function registerRenders(): void {
   registerRenderer("acctSelect", renderAcctSelect);
@@ -35,6 +35,7 @@ function registerRenders(): void {
   addFormFill(renderFontList);
   addFormFill(fillBoundControls);
   addFormFill(renderFieldTable);
+  addFormFill(showSignature);
   addFormFill(layoutVis);
   addFormFill(routingHint);
   addFormFill(micrStatus);
@@ -79,6 +80,7 @@ async function start(): Promise<void> {
   else if (prefs().showTutorial) startTutorial();
 
   void document.fonts?.ready.then(() => renderPreview());
+  registerScaleMicr().catch(() => undefined);
 }
 
 void start();

@@ -14,10 +14,23 @@ export const MICR_FAMILY = "SVMICR";
  * switching between a user font and the built-in one needs no removal.
  */
 export async function registerMicr(): Promise<boolean> {
-  if (typeof FontFace === "undefined" || !document.fonts) return false;
   const record = S.micrFont;
-  const data = record && !record.builtin && record.data ? String(record.data) : BUILTIN_MICR;
-  const face = new FontFace(MICR_FAMILY, `url("${data.replace(/["\\\n\r]/g, (c) => "\\" + c)}")`);
+  return addFace(MICR_FAMILY, record && !record.builtin && record.data ? String(record.data) : BUILTIN_MICR);
+}
+
+/**
+ * The alignment sheet's printer scale line is always drawn with the built-in characters, whose
+ * pitch is known to be exactly 1/8 in, whatever MICR font the user chose for the bank line.
+ */
+export const MICR_SCALE_FAMILY = "SVMICR-builtin";
+
+export function registerScaleMicr(): Promise<boolean> {
+  return addFace(MICR_SCALE_FAMILY, BUILTIN_MICR);
+}
+
+async function addFace(family: string, data: string): Promise<boolean> {
+  if (typeof FontFace === "undefined" || !document.fonts) return false;
+  const face = new FontFace(family, `url("${data.replace(/["\\\n\r]/g, (c) => "\\" + c)}")`);
   await face.load();
   document.fonts.add(face);
   return true;

@@ -92,6 +92,28 @@ export interface SheetInput {
 
 const PAGE_WIDTH = 8.5;
 
+/**
+ * The printer scale check: 32 characters of the built-in MICR font at 12 pt, 1/8 in each, over a
+ * 4.000 in bar. Banks and MICR font makers use exactly this test: a printer that scales the page
+ * shows it here before a bank's reader does.
+ */
+export const SCALE_CHARACTERS = "0" + "123456789".repeat(3) + "1230";
+export const SCALE_WORDS =
+  "This line must measure exactly 4 inches. If it does not, your printer is scaling the page: set Scale to 100 %.";
+const SCALE_LEFT = (PAGE_WIDTH - 4) / 2;
+/** Characters, bar and words, with room to spare. */
+const SCALE_BLOCK = 0.75;
+
+/**
+ * Where the scale check goes on the alignment sheet: in the lower half of the paper, clear of
+ * the check's frame and of the instructions (each given as [top, bottom] in page inches).
+ */
+export function scaleCheckTop(busy: ReadonlyArray<readonly [number, number]>): number {
+  const clear = (y: number) => busy.every(([top, bottom]) => y + SCALE_BLOCK + 0.1 <= top || y >= bottom + 0.1);
+  for (let y = 9.9; y >= 5.5; y = Math.round((y - 0.05) * 100) / 100) if (clear(y)) return y;
+  return 9.9;
+}
+
 /** Label text keeps its line breaks on the sheet; the text itself is escaped. */
 function labelHTML(text: string): string {
   return esc(text).replace(/\r?\n/g, "<br>");
@@ -267,9 +289,15 @@ export function layoutSheet(input: SheetInput): SheetLayout {
     for (let i = 1; i <= 10; i++) items.push({ className: "tick", top: i, left: 0, css: { height: "1px", width: "0.25in" } });
     const corner = checkToPage(g, 0, 0);
     items.push({ className: "frame", left: corner.x + ox, top: corner.y + oy, width: W, height: H });
+    const noteTop = g.top < 5 ? g.top + H + 0.6 : 1.0;
+    // Fixed to the paper like the ticks: the whole-print shift is about the check, not the printer.
+    const scaleTop = scaleCheckTop([[corner.y + oy, corner.y + oy + H], [noteTop, noteTop + 0.8]]);
+    items.push({ className: "scale", left: SCALE_LEFT, top: scaleTop, text: SCALE_CHARACTERS });
+    items.push({ className: "scalebar", left: SCALE_LEFT, top: scaleTop + 0.22, width: 4 });
+    items.push({ className: "scalenote", left: SCALE_LEFT, top: scaleTop + 0.34, width: 4, text: SCALE_WORDS });
     items.push({
       className: "testnote",
-      top: g.top < 5 ? g.top + H + 0.6 : 1.0,
+      top: noteTop,
       html:
         `<b>Alignment test</b> for ${esc(a.name)}. Lay this sheet on a check, hold both up to a window, ` +
         "and compare each dashed box with the matching spot on your check. The dashed frame shows where the " +

@@ -1,30 +1,73 @@
-// Layout & alignment: the alignment test sheet, and the tab's part of filling the forms.
-import { today } from "../state/arith";
-import { A } from "../state/store";
-import type { CheckDraft } from "../state/types";
+// The Layout & alignment tab: what it shows for the account, the field positions table, Reset
+// field positions, the alignment test sheet, the signature image and the MICR font. Its other
+// controls are bound controls: the binding table writes them.
+import { esc, today } from "../state/arith";
+import { builtinMicrRecord } from "../state/doc";
+import { A, S, save } from "../state/store";
 import { buildSheet } from "../compose/sheet";
 import { printSheet } from "../compose/print";
+import { registerMicr } from "../compose/micr";
+import { all, byId, showImage } from "../shell/dom";
+import { bindUpload, readAsDataUrl } from "../shell/files";
+import { fillForms, renderPreview } from "../shell/render";
 import { printAllowed } from "../shell/terms";
-import { byId } from "../shell/dom";
+import { alignmentDraft, fieldRows, layoutVisibility, resetFieldPositions } from "./layout-rules";
 
-export function layoutVis(): void {}
+/** Signature images and font files larger than this are refused. */
+export const UPLOAD_LIMIT = 1_500_000;
 
-export function micrStatus(): void {}
+export function layoutVis(): void {
+  const a = A();
+  const v = layoutVisibility(a);
+  byId("slotRow").hidden = !v.slotRow;
+  byId("secRow").hidden = !v.secRow;
+  byId("custRow").hidden = !v.custRow;
+  byId("micrBlock").hidden = !v.micrBlock;
+  byId("secNote").textContent = v.secNote;
+  byId("fmtDesc").textContent = v.fmtDesc;
+  const dim = new Set(fieldRows(a).filter((r) => r.dim).map((r) => r.key));
+  for (const row of all<HTMLTableRowElement>("#fieldTable tr[data-field]")) {
+    row.classList.toggle("dim", dim.has(row.dataset.field as never));
+  }
+}
+
+function setStatus(text: string, kind: "ok" | "err"): void {
+  const line = byId("micrStatus");
+  line.textContent = text;
+  line.className = `msg ${kind}`;
+}
+
+export function micrStatus(): void {
+  setStatus(`Using ${String(S.micrFont?.name ?? "")}.`, "ok");
+}
 
 /** Rebuilds the field positions table from the active account. */
-export function renderFieldTable(): void {}
+export function renderFieldTable(): void {
+  const shown = (n: unknown) => esc(n === undefined || n === null ? "" : String(n));
+  const rows = fieldRows(A()).map((r) => {
+    const label = esc(r.label);
+    const input = (axis: "x" | "y", value: unknown, word: string) =>
+      `<input type="number" step="0.01" data-fx="${esc(r.key)}" data-axis="${axis}" value="${shown(value)}" aria-label="${label} ${word}">`;
+    return `<tr data-field="${esc(r.key)}"${r.dim ? ' class="dim"' : ""}><td>${label}</td>` +
+      `<td>${input("x", r.x, "across")}</td><td>${input("y", r.y, "down")}</td></tr>`;
+  });
+  byId("fieldTable").innerHTML = `<thead><tr><th></th><th>Across</th><th>Down</th></tr></thead><tbody>${rows.join("")}</tbody>`;
+}
 
-/** The sample check the alignment sheet shows in every field. */
-export function alignmentDraft(nextNo: number, date: string): CheckDraft {
-  return {
-    no: String(nextNo),
-    date,
-    payee: "Sample Payee Company LLC",
-    amountCents: 123456,
-    memo: "Alignment test",
-    address: "1234 Example Street\nAnytown, ST 00000",
-    itemsText: "",
-  };
+export function showSignature(): void {
+  showImage("sigThumb", A().signature);
+}
+
+function redraw(): void {
+  save();
+  fillForms();
+  renderPreview();
+}
+
+function resetPositions(): void {
+  if (!window.confirm("Put every field back to its default position for this account?")) return;
+  resetFieldPositions(A());
+  redraw();
 }
 
 function printAlignmentTest(): void {
@@ -33,6 +76,69 @@ function printAlignmentTest(): void {
   printSheet(buildSheet(a, alignmentDraft(a.nextNo, today()), "test"));
 }
 
+async function takeSignature(file: File): Promise<void> {
+  if (file.size > UPLOAD_LIMIT) {
+    window.alert("That image is over 1.5 MB. Crop it or save it smaller, then try again.");
+    return;
+  }
+  let data: string;
+  try {
+    data = await readAsDataUrl(file);
+  } catch {
+    return;
+  }
+  // The account that is active when the reading finishes takes it.
+  const a = A();
+  a.signature = data;
+  a.printSig = true;
+  redraw();
+}
+
+function removeSignature(): void {
+  const a = A();
+  a.signature = null;
+  a.printSig = false;
+  redraw();
+}
+
+async function takeMicrFont(file: File): Promise<void> {
+  let data: string;
+  try {
+    data = await readAsDataUrl(file);
+  } catch {
+    setStatus("That file couldn't be read as a font. Try a .ttf or .otf MICR font.", "err");
+    return;
+  }
+  const previous = S.micrFont;
+  S.micrFont = { name: file.name, data };
+  try {
+    await registerMicr();
+  } catch {
+    S.micrFont = previous;
+    setStatus("That file couldn't be read as a font. Try a .ttf or .otf MICR font.", "err");
+    return;
+  }
+  save();
+  micrStatus();
+  renderPreview();
+}
+
+async function backToBuiltinMicr(): Promise<void> {
+  S.micrFont = builtinMicrRecord();
+  S.micrMap = { t: "A", o: "C" };
+  try {
+    await registerMicr();
+  } catch {
+    return;
+  }
+  redraw();
+}
+
 export function bindLayout(): void {
   byId("btnTest").addEventListener("click", printAlignmentTest);
+  byId("btnResetPos").addEventListener("click", resetPositions);
+  bindUpload("btnSig", byId<HTMLInputElement>("sigFile"), (file) => void takeSignature(file));
+  byId("btnSigClear").addEventListener("click", removeSignature);
+  bindUpload("btnMicr", byId<HTMLInputElement>("micrFile"), (file) => void takeMicrFont(file));
+  byId("btnMicrBuiltin").addEventListener("click", () => void backToBuiltinMicr());
 }

@@ -187,4 +187,29 @@ test("the alignment test sheet: inch ticks on the paper, dashed labelled boxes, 
   }
   expect(text).toContain("Sample Payee Company LLC");
   expect(text, "no stubs on the test sheet").not.toContain("Description");
+
+  // The printer scale check, fixed to the paper below the check: a bar of exactly 4 in, and 32
+  // built-in MICR characters over it whose first and last (the same glyph) stand 31 × 1/8 in apart.
+  expect(text).toContain("This line must measure exactly 4 inches. If it does not, your printer is scaling the page: set Scale to 100 %.");
+  const bar = inkIn(g, 2.0, 10.1, 6.5, 10.23);
+  expect(bar, "the 4 in bar").not.toBeNull();
+  expect(Math.abs(bar!.left - 2.25), `bar starts at ${bar!.left}`).toBeLessThanOrEqual(0.01);
+  expect(Math.abs(bar!.right - bar!.left - 4), `bar is ${bar!.right - bar!.left} in`).toBeLessThanOrEqual(0.01);
+  const glyphRuns = runsAcross(g, 2.0, 6.5, 9.9, 10.08);
+  expect(glyphRuns.length, "32 characters in one line").toBe(32);
+  const pitch = glyphRuns[31]![0] - glyphRuns[0]![0];
+  expect(Math.abs(pitch - 3.875), `first to last character: ${pitch} in`).toBeLessThanOrEqual(0.01);
 });
+
+/** Runs of columns holding ink between two heights, as [left, right] in inches. */
+function runsAcross(g: Gray, x1: number, x2: number, y1: number, y2: number): Array<[number, number]> {
+  const runs: Array<[number, number]> = [];
+  let start = -1;
+  for (let px = Math.round(x1 * DPI); px <= Math.round(x2 * DPI); px++) {
+    let dark = false;
+    for (let py = Math.round(y1 * DPI); py < Math.round(y2 * DPI) && !dark; py++) dark = g.pixels[py * g.width + px]! < 128;
+    if (dark && start < 0) start = px;
+    if (!dark && start >= 0) { runs.push([start / DPI, px / DPI]); start = -1; }
+  }
+  return runs;
+}

@@ -1,0 +1,67 @@
+// What the Layout & alignment tab shows for an account, as data: which blocks are visible, the
+// notes that depend on the format, and the rows of the field positions table. DOM-free.
+import { BLANK_ONLY, FIELD_KEYS, FIELD_LABELS, dims, fieldsFor, fmtOf, genericFields, type FieldKey } from "../compose/geometry";
+import type { Account, CheckDraft } from "../state/types";
+
+export interface LayoutVisibility {
+  slotRow: boolean;
+  secRow: boolean;
+  custRow: boolean;
+  micrBlock: boolean;
+  secNote: string;
+  fmtDesc: string;
+}
+
+export function layoutVisibility(a: Account): LayoutVisibility {
+  const f = fmtOf(a);
+  return {
+    slotRow: !f.voucher && !f.custom,
+    secRow: !f.custom,
+    custRow: !!f.custom,
+    micrBlock: a.stock === "blank",
+    secNote: f.voucher
+      ? "Section tops, in inches from the top of the page (match your perforations)"
+      : "Check tops, in inches from the top of the page",
+    fmtDesc: f.tag ? f.tag.charAt(0).toUpperCase() + f.tag.slice(1) + "." : "",
+  };
+}
+
+export interface FieldRow {
+  key: FieldKey;
+  label: string;
+  x: unknown;
+  y: unknown;
+  /** Blank-stock furniture on pre-printed stock: shown faint, still editable. */
+  dim: boolean;
+}
+
+export function fieldRows(a: Account): FieldRow[] {
+  const fields = fieldsFor(a);
+  return FIELD_KEYS.map((key) => ({
+    key,
+    label: FIELD_LABELS[key],
+    x: fields[key].x,
+    y: fields[key].y,
+    dim: a.stock !== "blank" && BLANK_ONLY.has(key),
+  }));
+}
+
+/** Puts the current format group's fields back to their defaults; other groups, logo and text stay. */
+export function resetFieldPositions(a: Account): void {
+  const { W, H } = dims(a);
+  fieldsFor(a); // makes sure the group's map exists before it is replaced
+  a.fieldsBy[fmtOf(a).group] = genericFields(W, H);
+}
+
+/** The sample check the alignment sheet shows in every field. */
+export function alignmentDraft(nextNo: number, date: string): CheckDraft {
+  return {
+    no: String(nextNo),
+    date,
+    payee: "Sample Payee Company LLC",
+    amountCents: 123456,
+    memo: "Alignment test",
+    address: "1234 Example Street\nAnytown, ST 00000",
+    itemsText: "",
+  };
+}
