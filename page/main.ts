@@ -12,7 +12,7 @@ import { bindTerms, openTerms, prefs, termsAccepted } from "./shell/terms";
 import { bindTour, startTutorial } from "./shell/tour";
 import { bindAccounts, routingHint } from "./editors/accounts";
 import { fillFontOptions, registerFonts, renderFontList, renderTexts } from "./editors/design";
-import { bindLayout, layoutVis, micrStatus, renderFieldTable, showSignature } from "./editors/layout";
+import { bindLayout, layoutVis, micrStatus, renderFieldTable, showMicrHint, showSignature } from "./editors/layout";
 import { bindWrite, renderPayees, showNextNo } from "./records/write";
 import { renderPreview as renderWritePreview } from "./records/write-preview";
 import { bindRegister, renderRegister } from "./records/register";
@@ -28,6 +28,7 @@ function registerRenders(): void {
   registerRenderer("register", renderRegister);
   registerRenderer("payees", renderPayees);
   registerRenderer("routingHint", routingHint);
+  registerRenderer("micrHint", showMicrHint);
 
   // Select options first, so that the values filled next find their option.
   addFormFill(fillFontOptions);
@@ -36,6 +37,7 @@ function registerRenders(): void {
   addFormFill(fillBoundControls);
   addFormFill(renderFieldTable);
   addFormFill(showSignature);
+  addFormFill(showMicrHint);
   addFormFill(layoutVis);
   addFormFill(routingHint);
   addFormFill(micrStatus);

@@ -68,11 +68,11 @@ describe("genericFields", () => {
     payee: [[1.2, 1.38], [1, 1.12], [1, 1.11]],
     amountNum: [[7.05, 1.38], [4.55, 1.12], [4.55, 1.11]],
     amountWords: [[0.45, 1.76], [0.25, 1.42], [0.25, 1.41]],
-    address: [[1, 1.98], [0.8, 1.6], [0.8, 1.59]],
-    memo: [[0.8, 2.65], [0.6, 1.98], [0.6, 1.96]],
-    signature: [[5.45, 2.27], [2.95, 1.71], [2.95, 1.69]],
-    sigLine: [[5.2, 2.8], [2.7, 2.13], [2.7, 2.11]],
-    micr: [[2.94, 3.13], [0.44, 2.46], [0.44, 2.44]],
+    address: [[1, 1.98], [0.8, 1.64], [0.8, 1.63]],
+    memo: [[0.8, 2.65], [0.6, 1.99], [0.6, 1.97]],
+    signature: [[5.45, 2.19], [2.95, 1.63], [2.95, 1.61]],
+    sigLine: [[5.2, 2.72], [2.7, 2.05], [2.7, 2.03]],
+    micr: [[2.81, 3.13], [0.31, 2.46], [0.31, 2.44]],
   };
   const sizes: [string, number, number][] = [["biz", 8.5, 3.5], ["wallet", 6, 2.833], ["wallet0", 6, 2.81]];
 
@@ -92,7 +92,7 @@ describe("genericFields", () => {
   });
 
   it("does not clamp a narrow check", () => {
-    expect(genericFields(3, 2).micr).toEqual({ x: -2.56, y: 1.63 });
+    expect(genericFields(3, 2).micr).toEqual({ x: -2.69, y: 1.63 });
   });
 
   it("makes new objects on every call", () => {
@@ -199,13 +199,13 @@ describe("fieldsFor", () => {
     const fields = fieldsFor(a);
     expect(fields.date).toBe(stored);
     expect(fields.legacy).toEqual({ x: 9, y: 9 });
-    expect(fields.micr).toEqual({ x: 2.94, y: 3.13 });
+    expect(fields.micr).toEqual({ x: 2.81, y: 3.13 });
     expect(a.fieldsBy.wallet).toEqual({ date: { x: 0, y: 0 } });
   });
 
   it("fills the custom group from the custom size in force", () => {
     const a = account({ layout: "custom", custom: { W: 3, H: 2, x: 0, y: 0 } });
-    expect(fieldsFor(a).micr).toEqual({ x: -2.56, y: 1.63 });
+    expect(fieldsFor(a).micr).toEqual({ x: -2.69, y: 1.63 });
   });
 
   it.each<[string, unknown]>([

@@ -111,24 +111,36 @@ export function r2(n: number): number {
   return Math.round(n * 100) / 100;
 }
 
+/** Checks this high or less set the mailing address small: the memo sits right below it. */
+export const SHORT_CHECK = 3;
+
+/** Where the bank line's transit field begins, measured from the check's right edge. */
+export const TRANSIT_FROM_RIGHT = 5.6875;
+
 export function genericFields(W: number, H: number): Fields {
   const m = W >= 7.5 ? 0.45 : 0.25;
   const ty = H > 3 ? 0.3 : 0.18;
-  const sigY = Math.min(H * 0.8, H - 0.7);
+  // The clear band, the bottom 5/8 in, is the bank line's alone: the signature line's label
+  // (5.5 pt under the line) and the memo line stay above it.
+  const sigY = Math.min(H * 0.8, H - 0.78);
+  const short = H <= SHORT_CHECK;
   // The signature image is drawn min(0.55, H × 0.157) high; its foot sits 0.02 in below the line.
   const raw: Record<FieldKey, [number, number]> = {
     date: [W - 1.95, H * 0.263],
     payee: [m + 0.75, H * 0.394],
     amountNum: [W - 1.45, H * 0.394],
     amountWords: [m, H * 0.503],
-    address: [m + 0.55, H * 0.566],
-    memo: [m + 0.35, Math.min(H * 0.76, H - 0.85)],
+    // A short check has no room under the words line for a full-size address above the memo:
+    // the address is set small right under the line and the memo sits just above the band.
+    address: [m + 0.55, short ? H * 0.503 + 0.22 : H * 0.566],
+    memo: [m + 0.35, short ? H - 0.84 : Math.min(H * 0.76, H - 0.85)],
     signature: [W - 3.05, sigY - Math.min(0.55, H * 0.157) + 0.02],
     company: [m, ty],
     bank: [W * 0.418, ty],
     checkNo: [W - 1.15, ty],
     fraction: [W - 1.15, ty + 0.22],
-    micr: [W - 5.5625, H - 0.37],
+    // The transit field in positions 43 to 33 of the bank line: 5 11/16 in from the right edge.
+    micr: [W - TRANSIT_FROM_RIGHT, H - 0.37],
     sigLine: [W - 3.3, sigY],
   };
   const out = {} as Fields;

@@ -1,7 +1,10 @@
 import { describe, expect, it } from "vitest";
 import { newAccount } from "../state/doc";
 import type { Account, CheckDraft, FormatKey } from "../state/types";
+import { amountWords } from "../state/arith";
+import { FORMATS, geo } from "./geometry";
 import { formatRef, layoutSheet, parseRef, type SheetItem, type SheetLayout, type SheetMode } from "./sheet-layout";
+import type { TextMeasure } from "./text-fit";
 
 function account(changes: Partial<Account> = {}): Account {
   return Object.assign(newAccount("Acme"), { stock: "blank", routing: "123456780", acct: "12345678" }, changes) as Account;
@@ -36,30 +39,30 @@ describe("the business check's furniture, in page inches (top format, no shift)"
     ["dollar sign", at(byClass(s, "dol")[0]), [6.81, 1.37]],
     ["dollars label", at(byEdit(s, "lbl:dollars")), [7.52, 1.82]],
     ["memo label", at(byEdit(s, "lbl:memo")), [0.38, 2.7]],
-    ["signature label", at(byClass(s, "tiny")[0]), [5.2, 2.84]],
-    ["rules: date, payee, words, memo, signature", rules, [[6.5, 7.85, 1.12], [1.15, 6.69, 1.58], [0.45, 7.45, 1.96], [0.75, 4.42, 2.85], [5.2, 8.1, 2.8]]],
+    ["signature label", at(byClass(s, "tiny")[0]), [5.2, 2.76]],
+    ["rules: date, payee, words, memo, signature", rules, [[6.5, 7.85, 1.12], [1.15, 6.69, 1.58], [0.45, 7.45, 1.96], [0.75, 4.42, 2.85], [5.2, 8.1, 2.72]]],
   ])("%s", (_name, actual, expected) => expect(actual).toEqual(expected));
 
   it("hangs the check-number block one cell left of the routing block, from its right edge", () => {
     const [checkBlock, main] = byDrag(s, "field:micr");
     expect(checkBlock!.text).toBe("C001001C");
-    expect([checkBlock!.left, round(checkBlock!.right)]).toEqual([undefined, 5.685]);
+    expect([checkBlock!.left, round(checkBlock!.right)]).toEqual([undefined, 5.815]);
     expect(main!.text).toBe("A123456780A 12345678C");
-    expect(at(main)).toEqual([2.94, 3.13]);
+    expect(at(main)).toEqual([2.81, 3.13]);
   });
 });
 
 describe("the check's corner on the page, per format and position", () => {
   // [format, slot, corner of the check, date label, routing block]
   const cases: Array<[FormatKey, number, [number, number], [number, number], [number, number]]> = [
-    ["top", 2, [0, 0], [6.07, 0.97], [2.94, 3.13]],
-    ["middle", 0, [0, 3.5], [6.07, 4.47], [2.94, 6.63]],
-    ["bottom", 0, [0, 7.333], [6.07, 8.303], [2.94, 10.463]],
-    ["three", 0, [0, 0], [6.07, 0.97], [2.94, 3.13]],
-    ["three", 1, [0, 3.667], [6.07, 4.637], [2.94, 6.797]],
-    ["three", 2, [0, 7.333], [6.07, 8.303], [2.94, 10.463]],
-    ["wallet", 1, [2.5, 2.833], [6.07, 3.633], [2.94, 5.293]],
-    ["wallet0", 2, [1.25, 7.333], [4.82, 8.123], [1.69, 9.773]],
+    ["top", 2, [0, 0], [6.07, 0.97], [2.81, 3.13]],
+    ["middle", 0, [0, 3.5], [6.07, 4.47], [2.81, 6.63]],
+    ["bottom", 0, [0, 7.333], [6.07, 8.303], [2.81, 10.463]],
+    ["three", 0, [0, 0], [6.07, 0.97], [2.81, 3.13]],
+    ["three", 1, [0, 3.667], [6.07, 4.637], [2.81, 6.797]],
+    ["three", 2, [0, 7.333], [6.07, 8.303], [2.81, 10.463]],
+    ["wallet", 1, [2.5, 2.833], [6.07, 3.633], [2.81, 5.293]],
+    ["wallet0", 2, [1.25, 7.333], [4.82, 8.123], [1.56, 9.773]],
   ];
   it.each(cases)("%s in position %s", (layout, slot, corner, dateLabel, routing) => {
     const s = sheet(account({ layout }), "test", slot);
@@ -142,4 +145,86 @@ describe("drag references and edit targets", () => {
   });
 
   it.each([[undefined], [""], ["nocolon"], [":key"]])("reads %o as nothing", (text) => expect(parseRef(text)).toBeNull());
+});
+
+// Every standard format and a small custom check: what a bank's reader and a payee's bank see.
+const EVERY_FORMAT: Array<[string, Partial<Account>]> = [
+  ...(Object.keys(FORMATS) as FormatKey[]).filter((k) => k !== "custom").map((layout): [string, Partial<Account>] => [layout, { layout }]),
+  ["custom 5.5 × 2.5", { layout: "custom", custom: { W: 5.5, H: 2.5, x: 1, y: 1 } }],
+];
+
+describe("the bank line where a reader looks for it", () => {
+  // The transit field (symbol, nine digits, symbol) fills positions 43 to 33: 5 11/16 in to
+  // 4 5/16 in from the check's right edge, each character 1/8 in.
+  it.each(EVERY_FORMAT)("%s: transit field in positions 43 to 33", (_name, changes) => {
+    const a = account(changes);
+    const g = geo(a);
+    const main = byDrag(sheet(a), "field:micr").at(-1)!;
+    const fromRight = g.left + g.W - main.left!;
+    expect(main.text!.slice(0, 11)).toBe("A123456780A");
+    expect(Math.abs(fromRight - 5.6875)).toBeLessThanOrEqual(0.005);
+    expect(Math.abs(fromRight - 11 * 0.125 - 4.3125)).toBeLessThanOrEqual(0.005);
+  });
+});
+
+/** Courier's advance is 0.6 em in every weight: widths without a browser. */
+const mono: TextMeasure = (text, font) => (text.length * 0.6 * font.pt) / 72;
+
+function fitted(a: Account, check: Partial<CheckDraft>) {
+  const s = layoutSheet({ account: a, check: { ...CHECK, ...check }, mode: "print", micrMap: null, fonts: [], measure: mono });
+  return s;
+}
+
+describe("values are never cut off", () => {
+  const amounts = [1, 123456, 9_999_999, 10_000_000, 98_765_432_199, 99_999_999_999];
+  const payees = ["Jane Roe", "A".repeat(40), "Harbor Street Bakery and Catering Company of the Greater Bay Area LLC".padEnd(70, ".")];
+  const cases = EVERY_FORMAT.flatMap(([name, changes]) => amounts.map((cents) => [name, changes, cents] as const));
+
+  /** Text px of a line at the item's size, against the width its field gives it. */
+  const ptOf = (item: SheetItem, base: number) => (item.css?.fontSize ? parseFloat(item.css.fontSize) : base);
+
+  it.each(cases)("%s, %s cents: the words print whole or the check is refused", (_name, changes, cents) => {
+    const a = account(changes);
+    const s = fitted(a, { amountCents: cents });
+    const words = byDrag(s, "field:amountWords")[0]!;
+    if (s.fit.overflow.includes("amountWords")) return;
+    const lines = words.html!.replace(/ <span class="fill">.*$/, "").split("<br>");
+    expect(lines.join(" ")).toBe(amountWords(cents));
+    expect(lines.length).toBeLessThanOrEqual(2);
+    const pt = ptOf(words, 11);
+    expect(pt).toBeGreaterThanOrEqual(7);
+    for (const line of lines) expect(mono(line, { family: "", pt, bold: true })).toBeLessThanOrEqual(words.width!);
+    // Two lines stay between the payee's line and the words line.
+    const payeeLine = s.items.filter((i) => i.className.split(" ").includes("ln"))[1]!;
+    expect(words.top!).toBeGreaterThanOrEqual(payeeLine.top! - 1e-9);
+    const figures = byDrag(s, "field:amountNum")[0]!;
+    const box = byClass(s, "box")[0]!;
+    if (!s.fit.overflow.includes("amountNum")) {
+      expect(figures.left! + mono(figures.html!, { family: "", pt: ptOf(figures, 11 * 1.12), bold: true })).toBeLessThanOrEqual(box.left! + box.width!);
+    }
+  });
+
+  it("sets the largest amount smaller on a business check and on two lines on a wallet check", () => {
+    const business = fitted(account({ layout: "top" }), { amountCents: 98_765_432_199 });
+    expect(business.fit).toEqual({ smaller: ["amountNum", "amountWords"], overflow: [] });
+    const wallet = fitted(account({ layout: "wallet" }), { amountCents: 98_765_432_199 });
+    expect(wallet.fit.overflow).toEqual([]);
+    expect(byDrag(wallet, "field:amountWords")[0]!.html!.split("<br>")).toHaveLength(2);
+    expect(fitted(account({ layout: "top" }), {}).fit).toEqual({ smaller: [], overflow: [] });
+  });
+
+  it.each(EVERY_FORMAT.flatMap(([name, changes]) => payees.map((payee) => [name, changes, payee] as const)))(
+    "%s: payee %j stays on its line or the check is refused",
+    (_name, changes, payee) => {
+      const s = fitted(account(changes), { payee });
+      if (s.fit.overflow.includes("payee")) return;
+      const item = byDrag(s, "field:payee")[0]!;
+      const line = s.items.filter((i) => i.className.split(" ").includes("ln"))[1]!;
+      expect(item.left! + mono(payee, { family: "", pt: ptOf(item, 11), bold: true })).toBeLessThanOrEqual(line.left! + line.width! + 1e-9);
+    },
+  );
+
+  it("refuses a payee that cannot fit a wallet check even at the smallest size", () => {
+    expect(fitted(account({ layout: "wallet" }), { payee: payees[2] }).fit.overflow).toEqual(["payee"]);
+  });
 });

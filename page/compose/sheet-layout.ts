@@ -5,9 +5,10 @@ import { amountWords, esc, fmtDate, money } from "../state/arith";
 import { DEFAULT_LABELS, storedNumber, storedSize } from "../state/doc";
 import type { Account, CheckDraft, FontEntry, MicrMap } from "../state/types";
 import { LABEL_STACK, VALUE_STACK, fontStack } from "./fonts";
-import { FIELD_LABELS, checkToPage, fieldsFor, geo, r2, type FieldKey } from "./geometry";
+import { FIELD_LABELS, SHORT_CHECK, checkToPage, fieldsFor, geo, r2, type FieldKey } from "./geometry";
 import { micrLine } from "./micr-line";
 import { sideStubHTML, stubHTML } from "./stubs";
+import { FLOOR_PT, fitOneLine, fitWords, lineBox, type FontSpec, type TextMeasure } from "./text-fit";
 
 export type SheetMode = "print" | "preview" | "test";
 
@@ -71,12 +72,23 @@ export interface SheetItem {
   title?: string;
 }
 
+/** The values that may not be cut off, and how each was fitted into its field. */
+export type FittedField = "payee" | "amountNum" | "amountWords";
+
+export interface SheetFit {
+  /** Set smaller than the account's text size (the words perhaps on two lines) to stay whole. */
+  smaller: FittedField[];
+  /** Too long for their field even at the smallest size: such a sheet must not be printed. */
+  overflow: FittedField[];
+}
+
 export interface SheetLayout {
   className: string;
   fontSize: string;
   fontFamily: string;
   labelFamily: string;
   items: SheetItem[];
+  fit: SheetFit;
 }
 
 /** Everything a sheet depends on, passed in: nothing here reads the state document. */
@@ -88,9 +100,13 @@ export interface SheetInput {
   slot?: number;
   micrMap: Partial<MicrMap> | null | undefined;
   fonts: readonly Pick<FontEntry, "id">[];
+  /** Text widths in the sheet's fonts; without it values are laid out at their size unchecked. */
+  measure?: TextMeasure;
 }
 
 const PAGE_WIDTH = 8.5;
+/** The amount's figures are set this much larger than the other values (sheet.css `.num`). */
+const NUM_SCALE = 1.12;
 
 /**
  * The printer scale check: 32 characters of the built-in MICR font at 12 pt, 1/8 in each, over a
@@ -253,19 +269,60 @@ export function layoutSheet(input: SheetInput): SheetLayout {
     const classes = ["v", extra, test ? "t" : ""].filter(Boolean).join(" ");
     return add(classes, p.x, p.y, { drag: { kind: "field", key }, edit, tag: test ? FIELD_LABELS[key] : undefined, ...content });
   };
+
+  const fit: SheetFit = { smaller: [], overflow: [] };
+  const basePt = storedSize(a.fontPt, 11);
+  const valueFont: FontSpec = { family: fontStack(a.valueFont, VALUE_STACK, fonts), pt: basePt, bold: a.valueBold !== false };
+  /** Fits one line into `width`; the item keeps the sheet's size unless it had to shrink. */
+  const fitLine = (key: FittedField, text: string, width: number, pt: number): string | undefined => {
+    if (!input.measure) return undefined;
+    const got = fitOneLine(text, width, { ...valueFont, pt }, input.measure);
+    if (!got) fit.overflow.push(key);
+    else if (got.pt < pt) {
+      fit.smaller.push(key);
+      return `${got.pt}pt`;
+    }
+    return undefined;
+  };
+
   if (c.date) value("date", "", { kind: "write", key: "cDate" }, { html: esc(fmtDate(c.date)) });
-  if (c.payee) value("payee", "", { kind: "write", key: "cPayee" }, { html: esc(c.payee) });
+  if (c.payee) {
+    // The payee's line ends where the amount box begins.
+    const fontSize = fitLine("payee", c.payee, pos("amountNum").x - 0.36 - pos("payee").x, basePt);
+    value("payee", "", { kind: "write", key: "cPayee" }, { html: esc(c.payee), css: fontSize ? { fontSize } : undefined });
+  }
   if (Number.isFinite(c.amountCents) && c.amountCents > 0) {
     const amount = { kind: "write", key: "cAmount" } as const;
-    value("amountNum", "num", amount, { html: esc("**" + money(c.amountCents)) });
-    value("amountWords", "wd", amount, {
-      html: `${esc(amountWords(c.amountCents))} <span class="fill">${"*".repeat(110)}</span>`,
-      width: Math.max(1, W - 1.08 - pos("amountWords").x),
-    });
+    const figures = "**" + money(c.amountCents);
+    // Inside the box's right border, which sits 0.35 in from the check's edge.
+    const numSize = fitLine("amountNum", figures, W - 0.35 - 0.02 - pos("amountNum").x, basePt * NUM_SCALE);
+    value("amountNum", "num", amount, { html: esc(figures), css: numSize ? { fontSize: numSize } : undefined });
+
+    const words = amountWords(c.amountCents);
+    const fill = ` <span class="fill">${"*".repeat(110)}</span>`;
+    const wordsAt = pos("amountWords");
+    const width = Math.max(1, W - 1.08 - wordsAt.x);
+    const item = value("amountWords", "wd", amount, { html: esc(words) + fill, width });
+    if (input.measure) {
+      // Two lines end where one would, on the words line; the first may rise to the payee's line.
+      const bottom = wordsAt.y + lineBox(basePt);
+      const room = bottom - (pos("payee").y + 0.2);
+      const maxTwoLinePt = (room / 2 / lineBox(1));
+      const got = fitWords(words, width, valueFont, input.measure, maxTwoLinePt);
+      if (!got) fit.overflow.push("amountWords");
+      else if (got.pt < basePt || got.lines.length > 1) {
+        fit.smaller.push("amountWords");
+        item.css = { fontSize: `${got.pt}pt` };
+        item.html = got.lines.map(esc).join("<br>") + fill;
+        if (item.top !== undefined) item.top += lineBox(basePt) - got.lines.length * lineBox(got.pt);
+      }
+    }
   }
   if (c.address) {
     const lines = String(c.address).split(/\r?\n/).map((s) => s.trim()).filter((s) => s);
-    value("address", "addr", { kind: "write", key: "cAddr" }, { html: [c.payee, ...lines].map(esc).join("<br>") });
+    // Below the words line of a short check there is room for three small lines above the memo.
+    const css: SheetItem["css"] = H <= SHORT_CHECK ? { fontSize: `${FLOOR_PT}pt`, lineHeight: "1.15" } : undefined;
+    value("address", "addr", { kind: "write", key: "cAddr" }, { html: [c.payee, ...lines].map(esc).join("<br>"), css });
   }
   if (c.memo) value("memo", "", { kind: "write", key: "cMemo" }, { html: esc(c.memo) });
   if (a.printSig && a.signature) {
@@ -317,5 +374,6 @@ export function layoutSheet(input: SheetInput): SheetLayout {
     fontFamily: fontStack(a.valueFont, VALUE_STACK, fonts),
     labelFamily: fontStack(a.labelFont, LABEL_STACK, fonts),
     items,
+    fit,
   };
 }

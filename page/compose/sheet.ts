@@ -4,6 +4,7 @@
 // through the CSSOM because the page's policy refuses style attributes in markup.
 import { S } from "../state/store";
 import type { Account, CheckDraft } from "../state/types";
+import { measureText } from "./measure";
 import { formatRef, layoutSheet, type SheetItem, type SheetLayout, type SheetMode } from "./sheet-layout";
 
 export type { SheetMode };
@@ -52,8 +53,13 @@ export function renderSheet(layout: SheetLayout): HTMLElement {
   return sheet;
 }
 
-/** A detached sheet for the account and check, reading the document's shared settings once. */
-export function buildSheet(a: Account, c: CheckDraft, mode: SheetMode, slot?: number): HTMLElement {
+/** The sheet for the account and check as data, reading the document's shared settings once. */
+export function sheetLayoutFor(a: Account, c: CheckDraft, mode: SheetMode, slot?: number): SheetLayout {
   const fonts = Array.isArray(S.fonts) ? S.fonts : [];
-  return renderSheet(layoutSheet({ account: a, check: c, mode, slot, micrMap: S.micrMap, fonts }));
+  return layoutSheet({ account: a, check: c, mode, slot, micrMap: S.micrMap, fonts, measure: measureText });
+}
+
+/** A detached sheet for the account and check. */
+export function buildSheet(a: Account, c: CheckDraft, mode: SheetMode, slot?: number): HTMLElement {
+  return renderSheet(sheetLayoutFor(a, c, mode, slot));
 }

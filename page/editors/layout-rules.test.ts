@@ -3,7 +3,7 @@ import { newAccount } from "../state/doc";
 import type { Account, FormatKey } from "../state/types";
 import { FORMAT_ORDER } from "../compose/geometry";
 import { layoutSheet, SCALE_CHARACTERS } from "../compose/sheet-layout";
-import { alignmentDraft, fieldRows, layoutVisibility, resetFieldPositions } from "./layout-rules";
+import { alignmentDraft, fieldRows, layoutVisibility, micrHintText, resetFieldPositions } from "./layout-rules";
 
 function account(changes: Partial<Account> = {}): Account {
   return Object.assign(newAccount("Acme"), changes) as Account;
@@ -79,5 +79,25 @@ describe("the alignment sheet's printer scale check", () => {
   it("stays off ordinary prints", () => {
     const s = layoutSheet({ account: account(), check: alignmentDraft(1001, "2026-03-07"), mode: "print", micrMap: null, fonts: [] });
     expect(s.items.some((i) => i.className.startsWith("scale"))).toBe(false);
+  });
+});
+
+describe("the MICR row's hint", () => {
+  const at = (layout: string, stock: string, x?: number): Account => {
+    const a = Object.assign(newAccount("Shop"), { layout, stock }) as Account;
+    if (x !== undefined) a.fieldsBy = { [layout === "wallet" ? "wallet" : "biz"]: { micr: { x, y: 3.13 } } } as Account["fieldsBy"];
+    return a;
+  };
+  it.each([
+    ["new business account", at("top", "blank"), ""],
+    ["new wallet account", at("wallet", "blank"), ""],
+    ["a business account kept at the old default", at("top", "blank", 2.94), "set the MICR line's Across to 2.81"],
+    ["within half a character", at("top", "blank", 2.87), ""],
+    ["a wallet account one character left", at("wallet", "blank", 0.19), "Across to 0.31"],
+    ["pre-printed stock, which prints no bank line", at("top", "preprinted", 2.94), ""],
+  ])("%s", (_name, a, expected) => {
+    const text = micrHintText(a);
+    if (expected) expect(text).toContain(expected);
+    else expect(text).toBe("");
   });
 });

@@ -1,6 +1,7 @@
 // What the Layout & alignment tab shows for an account, as data: which blocks are visible, the
 // notes that depend on the format, and the rows of the field positions table. DOM-free.
-import { BLANK_ONLY, FIELD_KEYS, FIELD_LABELS, dims, fieldsFor, fmtOf, genericFields, type FieldKey } from "../compose/geometry";
+import { BLANK_ONLY, FIELD_KEYS, FIELD_LABELS, TRANSIT_FROM_RIGHT, dims, fieldsFor, fmtOf, genericFields, r2, type FieldKey } from "../compose/geometry";
+import { storedNumber } from "../state/doc";
 import type { Account, CheckDraft } from "../state/types";
 
 export interface LayoutVisibility {
@@ -44,6 +45,20 @@ export function fieldRows(a: Account): FieldRow[] {
     y: fields[key].y,
     dim: a.stock !== "blank" && BLANK_ONLY.has(key),
   }));
+}
+
+/**
+ * A warning when the bank line's transit field would not fill positions 43 to 33, where a bank's
+ * reader looks for it (5 11/16 in from the check's right edge); half a character off is too far.
+ * Only blank stock prints the line.
+ */
+export function micrHintText(a: Account): string {
+  if (a.stock !== "blank") return "";
+  const { W } = dims(a);
+  const across = storedNumber(fieldsFor(a).micr.x);
+  if (Math.abs(W - across - TRANSIT_FROM_RIGHT) <= 1 / 16) return "";
+  const wanted = r2(W - TRANSIT_FROM_RIGHT);
+  return `Banks read the routing number 5 11/16 in from the check's right edge: set the MICR line's Across to ${wanted} unless your test print shows otherwise.`;
 }
 
 /** Puts the current format group's fields back to their defaults; other groups, logo and text stay. */

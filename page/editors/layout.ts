@@ -11,7 +11,7 @@ import { all, byId, showImage } from "../shell/dom";
 import { bindUpload, readAsDataUrl } from "../shell/files";
 import { fillForms, renderPreview } from "../shell/render";
 import { printAllowed } from "../shell/terms";
-import { alignmentDraft, fieldRows, layoutVisibility, resetFieldPositions } from "./layout-rules";
+import { alignmentDraft, fieldRows, layoutVisibility, micrHintText, resetFieldPositions } from "./layout-rules";
 
 /** Signature images and font files larger than this are refused. */
 export const UPLOAD_LIMIT = 1_500_000;
@@ -52,6 +52,12 @@ export function renderFieldTable(): void {
       `<td>${input("x", r.x, "across")}</td><td>${input("y", r.y, "down")}</td></tr>`;
   });
   byId("fieldTable").innerHTML = `<thead><tr><th></th><th>Across</th><th>Down</th></tr></thead><tbody>${rows.join("")}</tbody>`;
+}
+
+export function showMicrHint(): void {
+  const hint = byId("micrHint");
+  hint.textContent = micrHintText(A());
+  hint.hidden = !hint.textContent;
 }
 
 export function showSignature(): void {

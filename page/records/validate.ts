@@ -1,6 +1,7 @@
 // Whether a check draft may be printed for an account: the first rule it breaks, in the order
 // the user is told about them.
 import { abaValid } from "../state/arith";
+import type { FittedField, SheetFit } from "../compose/sheet-layout";
 import type { Account, CheckDraft } from "../state/types";
 
 export const TOO_LARGE_CENTS = 1e11;
@@ -17,4 +18,28 @@ export function validate(a: Pick<Account, "stock" | "routing" | "acct">, c: Chec
     if (!/^[0-9]{4,17}$/.test(String(a.acct ?? ""))) return "Blank stock needs the bank account number. Add it under Accounts.";
   }
   return "";
+}
+
+const TOO_LONG: Record<FittedField, string> = {
+  payee: "The payee's name is too long for the pay-to line, even in smaller type. Shorten it, or move the field under Layout & alignment.",
+  amountNum: "The amount doesn't fit in the amount box, even in smaller type. Move the amount field left under Layout & alignment.",
+  amountWords:
+    "The amount in words doesn't fit on this check, even in smaller type on two lines. Move the amount-in-words field left under Layout & alignment, or pick a narrower font under Design.",
+};
+
+const SET_SMALLER: Record<FittedField, string> = {
+  payee: "The payee's name is set in smaller type to fit the pay-to line.",
+  amountNum: "The amount is set in smaller type to fit its box.",
+  amountWords: "The amount in words is set in smaller type to print whole.",
+};
+
+/** Why a laid-out check must not print: a value that cannot be shown whole. Empty when none. */
+export function fitProblem(fit: SheetFit): string {
+  const key = fit.overflow[0];
+  return key ? TOO_LONG[key] : "";
+}
+
+/** What the preview tells about values that were set smaller, or cannot print at all. */
+export function fitNotes(fit: SheetFit): string[] {
+  return [...fit.overflow.map((key) => TOO_LONG[key]), ...fit.smaller.map((key) => SET_SMALLER[key])];
 }

@@ -1,6 +1,6 @@
 // The Write and Design tabs' preview of the check being written, and the Write tab's live texts
 // beside it: the amount in words, the format caption and the account's warnings.
-import { buildSheet } from "../compose/sheet";
+import { renderSheet, sheetLayoutFor } from "../compose/sheet";
 import { fitPreview, previewContainers } from "../compose/fit";
 import { fmtOf, geo } from "../compose/geometry";
 import { abaValid, amountWords, esc } from "../state/arith";
@@ -9,6 +9,7 @@ import type { Account, CheckDraft } from "../state/types";
 import { byId } from "../shell/dom";
 import { formCheck } from "./form";
 import { isMultiCheck } from "./ledger";
+import { fitNotes } from "./validate";
 
 const POSITIONS = ["top", "middle", "bottom"];
 
@@ -18,10 +19,11 @@ export function renderPreview(): void {
   // An empty number box previews the number the account would print next; printing itself refuses it.
   const c = draft.no ? draft : { ...draft, no: String(a.nextNo) };
 
-  for (const wrap of previewContainers()) wrap.replaceChildren(buildSheet(a, c, "preview"));
+  const layout = sheetLayoutFor(a, c, "preview");
+  for (const wrap of previewContainers()) wrap.replaceChildren(renderSheet(layout));
   fitPreview(geo(a));
 
-  renderWriteTexts(a, c);
+  renderWriteTexts(a, c, fitNotes(layout.fit));
 }
 
 /** The account problems that would stop a blank-stock check, shown before the user tries to print. */
@@ -38,11 +40,11 @@ export function accountWarnings(a: Pick<Account, "stock" | "routing" | "acct">):
 }
 
 /** The Write tab's live texts beside the preview: words, caption, account warnings, ghost note. */
-function renderWriteTexts(a: Account, c: CheckDraft): void {
+function renderWriteTexts(a: Account, c: CheckDraft, fitted: string[]): void {
   const cents = c.amountCents;
   byId("cWords").textContent = Number.isFinite(cents) && cents > 0 ? `${amountWords(cents)} dollars` : "";
   const position = isMultiCheck(a) ? `, ${POSITIONS[Number(a.slot)] ?? POSITIONS[0]} position` : "";
   byId("previewInfo").textContent = fmtOf(a).name + position;
-  byId("writeWarn").innerHTML = accountWarnings(a).map((w) => `<p class="warn">${esc(w)}</p>`).join("");
+  byId("writeWarn").innerHTML = [...accountWarnings(a), ...fitted].map((w) => `<p class="warn">${esc(w)}</p>`).join("");
   byId("ghostNote").hidden = a.stock === "blank";
 }

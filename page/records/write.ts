@@ -1,14 +1,14 @@
 // The Write a check form and its print, confirm and record workflow.
 import { money, toCents, today } from "../state/arith";
 import { A, S, save } from "../state/store";
-import { buildSheet } from "../compose/sheet";
+import { renderSheet, sheetLayoutFor } from "../compose/sheet";
 import { printSheet } from "../compose/print";
 import { byId, showTab } from "../shell/dom";
 import { fillForms, renderAcctSelect, renderPreview, renderRegister } from "../shell/render";
 import { printAllowed } from "../shell/terms";
 import { formCheck, msg } from "./form";
 import { applyRecord, liveRecord, type PendingPrint } from "./ledger";
-import { validate } from "./validate";
+import { fitProblem, validate } from "./validate";
 
 type Field = HTMLInputElement | HTMLTextAreaElement;
 const field = (id: string) => byId<Field>(id);
@@ -76,7 +76,8 @@ export function printCheck(): void {
   if (!printAllowed()) return;
   const a = A();
   const c = formCheck();
-  const problem = validate(a, c);
+  const layout = sheetLayoutFor(a, c, "print");
+  const problem = validate(a, c) || fitProblem(layout.fit);
   if (problem) {
     msg(problem, "err");
     return;
@@ -86,7 +87,7 @@ export function printCheck(): void {
       !window.confirm(`Check ${c.no} is already in the register for ${a.name}. Print it again?`)) {
     return;
   }
-  const sheet = buildSheet(a, c, "print");
+  const sheet = renderSheet(layout);
   pending = { acctId: a.id, c, savePayee: byId<HTMLInputElement>("cSavePayee").checked };
   printSheet(sheet, askIfPrinted);
 }

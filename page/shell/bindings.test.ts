@@ -31,6 +31,7 @@ describe("the binding table", () => {
     ["section top into a new tops object", control({ sec: "1" }, "3.6"), { layout: "top" }, (d) => d.accounts[0]!.tops, { top: [0, 3.6, 7] }, []],
     ["custom width", control({ cust: "W" }, "7.25"), {}, (d) => d.accounts[0]!.custom.W, 7.25, []],
     ["field position axis y", control({ fx: "payee", axis: "y" }, "1.5"), {}, (d) => d.accounts[0]!.fieldsBy.biz!.payee!.y, 1.5, []],
+    ["the bank line's position also redraws its hint", control({ fx: "micr", axis: "x" }, "2.94"), {}, (d) => d.accounts[0]!.fieldsBy.biz!.micr!.x, 2.94, ["micrHint"]],
     ["transit letter emptied is A", control({}, "", { id: "micrT" }), {}, (d) => d.micrMap, { t: "A", o: "C" }, []],
     ["on-us letter over the mapping", control({}, "D", { id: "micrO" }), {}, (d) => d.micrMap, { t: "A", o: "D" }, []],
     ["wording may be emptied", control({ lbl: "payTo" }, ""), {}, (d) => d.accounts[0]!.labels.payTo, "", []],

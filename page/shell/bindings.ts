@@ -174,7 +174,7 @@ export const BINDINGS: readonly Binding[] = [
       if (!(FIELD_KEYS as readonly string[]).includes(key)) return null;
       const pos = fieldsFor(a)[key as FieldKey];
       pos[c.data.axis === "y" ? "y" : "x"] = v as number;
-      return wrote();
+      return wrote(key === "micr" ? ["micrHint"] : []);
     },
   },
   {

@@ -110,21 +110,28 @@ test("a blank-stock check prints alone on one Letter page, with the bank line wh
 
   const g = render(pdf);
   expect([g.width, g.height]).toEqual([8.5 * DPI, 11 * DPI]);
-  // The routing block starts 2.94 in from the left; the transit symbol's ink begins 102/1000 em
-  // (0.017 in at 12 pt) into its cell. Its foot is about 0.228 in above the check's bottom edge at
-  // 3.5 in: Chromium rounds the font's ascent to whole pixels, which lifts the line by up to 0.012 in
-  // (a bank reads the foot anywhere from 0.125 to 0.25 in above the edge).
-  const micr = inkIn(g, 2.86, 3.0, 6.0, 3.49);
+  // The transit field fills positions 43 to 33: its cell starts 5 11/16 in from the right edge
+  // (2.81 in from the left, to the hundredth the positions are kept in); the transit symbol's ink
+  // begins 102/1000 em (0.017 in at 12 pt) into its cell and the field's last ink ends the same
+  // way inside position 33, 4 5/16 in from the right edge. Its foot is about 0.228 in above the
+  // check's bottom edge at 3.5 in: Chromium rounds the font's ascent to whole pixels, which lifts
+  // the line by up to 0.012 in (a bank reads the foot anywhere from 0.125 to 0.25 in above the edge).
+  const micr = inkIn(g, 2.75, 3.0, 6.0, 3.49);
   expect(micr, "the bank line prints").not.toBeNull();
-  expect(Math.abs(micr!.left - 2.957), `routing block ink starts at ${micr!.left} in`).toBeLessThanOrEqual(0.01);
+  expect(Math.abs(micr!.left - (8.5 - 5.6875 + 0.017)), `routing block ink starts at ${micr!.left} in`).toBeLessThanOrEqual(0.01);
+  const transit = inkIn(g, 2.75, 3.0, 8.5 - 4.3125 + 0.06, 3.49);
+  expect(Math.abs(transit!.right - (8.5 - 4.3125 - 0.017)), `transit field ink ends at ${transit!.right} in`).toBeLessThanOrEqual(0.02);
   expect(Math.abs(3.5 - micr!.bottom - 0.228), `MICR foot ${3.5 - micr!.bottom} in above the edge`).toBeLessThanOrEqual(1 / 64);
   expect(Math.abs(micr!.bottom - micr!.top - 0.117), "E-13B character height").toBeLessThanOrEqual(0.01);
   // The check-number block's cell ends one character cell (0.125 in) left of the routing start, at
-  // 2.815 in; its closing on-us symbol keeps 102/1000 em of that cell clear on the right.
-  const checkBlock = inkIn(g, 1.5, 3.0, 2.86, 3.49);
+  // 2.685 in, leaving position 44 blank; its closing on-us symbol keeps 102/1000 em of that cell clear.
+  const checkBlock = inkIn(g, 1.4, 3.0, 2.75, 3.49);
   expect(checkBlock, "the check-number block prints").not.toBeNull();
-  expect(Math.abs(checkBlock!.right - 2.798), `check-number block ink ends at ${checkBlock!.right} in`).toBeLessThanOrEqual(0.01);
-  expect(Math.abs(checkBlock!.left - (2.815 - 1 + 0.017)), "eight cells of the check-number block").toBeLessThanOrEqual(0.01);
+  expect(Math.abs(checkBlock!.right - 2.668), `check-number block ink ends at ${checkBlock!.right} in`).toBeLessThanOrEqual(0.01);
+  expect(Math.abs(checkBlock!.left - (2.685 - 1 + 0.017)), "eight cells of the check-number block").toBeLessThanOrEqual(0.01);
+  // The clear band, the bottom 5/8 in of the check, holds the bank line's ink and nothing else.
+  const band = inkIn(g, 0, 3.5 - 0.625, 8.5, 3.5);
+  expect(band!.top, "nothing above the bank line reaches into the clear band").toBeGreaterThanOrEqual(micr!.top - 0.001);
   // Nothing of the application is drawn around the sheet: the page's corners are paper.
   expect(inkIn(g, 0, 0, 8.5, 0.2)).toBeNull();
   expect(inkIn(g, 0, 10.8, 8.5, 11)).toBeNull();
@@ -213,3 +220,40 @@ function runsAcross(g: Gray, x1: number, x2: number, y1: number, y2: number): Ar
   }
   return runs;
 }
+
+test.describe("values that must print whole", () => {
+  const PAYEE = "Harbor Street Bakery and Catering Company of the Greater Bay Area LLC.";
+  const WORDS = "Nine Hundred Eighty-Seven Million Six Hundred Fifty-Four Thousand Three Hundred Twenty-One and 99/100";
+
+  async function write(page: Page, layout: string, payee: string): Promise<void> {
+    await capturePrints(page);
+    await openApp(page, { doc: docWith([{ ...ACCOUNT, layout }]), accept: true });
+    await page.fill("#cNo", "1001");
+    await page.fill("#cDate", "2026-03-04");
+    await page.fill("#cPayee", payee);
+    await page.fill("#cAmount", "987654321.99");
+    await page.click("#btnPrint");
+  }
+
+  test("the largest amount and a 70-character payee print whole on a business voucher", async ({ page }) => {
+    expect(PAYEE).toHaveLength(70);
+    await write(page, "top", PAYEE);
+    await expect(page.locator("#dlg")).toBeVisible();
+    const pdf = await pdfOfLastPrint(page, "largest");
+    const text = pdfText(pdf).replace(/\s+/g, " ");
+    expect(text).toContain(WORDS);
+    expect(text).toContain(PAYEE);
+    expect(text).toContain("**987,654,321.99");
+    // The figures end inside the amount box, whose right border is 0.35 in from the check's edge.
+    const figures = inkIn(render(pdf), 6.8, 1.3, 8.5, 1.6);
+    expect(figures!.right).toBeLessThanOrEqual(8.5 - 0.35);
+  });
+
+  test("a payee too long for a wallet check is refused: nothing printed, nothing recorded", async ({ page }) => {
+    await write(page, "wallet", PAYEE);
+    await expect(page.locator("#formMsg")).toHaveText(/too long for the pay-to line/);
+    expect(await page.evaluate(() => (window as unknown as { __printed: Element[] }).__printed.length)).toBe(0);
+    await expect(page.locator("#dlg")).not.toBeVisible();
+    await expect(page.locator("#writeWarn")).toContainText("too long for the pay-to line");
+  });
+});

@@ -59,13 +59,13 @@ test.describe("blank-stock furniture in inches", () => {
       ["dollar sign", ".dol", 0, 6.81, 1.37, null],
       ["dollars label", '[data-edit="lbl:dollars"]', 0, 7.52, 1.82, null],
       ["memo label", '[data-edit="lbl:memo"]', 0, 0.38, 2.7, null],
-      ["signature label", ".lbl.tiny", 0, 5.2, 2.84, null],
+      ["signature label", ".lbl.tiny", 0, 5.2, 2.76, null],
       ["date rule", ".ln", 0, 6.5, 1.12, 1.35],
       ["payee rule", ".ln", 1, 1.15, 1.58, 5.54],
       ["amount-words rule", ".ln", 2, 0.45, 1.96, 7],
       ["memo rule", ".ln", 3, 0.75, 2.85, 3.67],
-      ["signature rule", ".ln", 4, 5.2, 2.8, 2.9],
-      ["routing block", ".micr", 1, 2.94, 3.13, null],
+      ["signature rule", ".ln", 4, 5.2, 2.72, 2.9],
+      ["routing block", ".micr", 1, 2.81, 3.13, null],
     ];
     for (const [what, selector, index, x, y, w] of placed) {
       const b = await box(page, selector, index);
@@ -75,7 +75,7 @@ test.describe("blank-stock furniture in inches", () => {
     }
     near((await box(page, ".box")).h, 0.3, "amount box height");
     const checkBlock = await box(page, ".micr", 0);
-    near(checkBlock.right, 2.815, "business check-number block's right end");
+    near(checkBlock.right, 2.685, "business check-number block's right end");
     expect(checkBlock.text).toBe("C001001C");
     expect((await box(page, ".micr", 1)).text).toBe("A011000015A 123456789C");
   });
@@ -92,7 +92,7 @@ test.describe("blank-stock furniture in inches", () => {
     const sigRule = await box(page, ".sigln");
     near(sigRule.x - left, 2.7, "signature rule start");
     near(sigRule.x + sigRule.w - left, 5.22, "signature rule end");
-    near(sigRule.y, 2.13, "signature rule y");
+    near(sigRule.y, 2.05, "signature rule y");
     near((await box(page, ".wd")).w, 4.67, "words field width");
     near((await box(page, "img.sig")).h, 0.44, "signature image height");
   });
@@ -113,7 +113,7 @@ test.describe("blank-stock furniture in inches", () => {
       { id: "t1", text: "PAGE NOTE", anchor: "page", x: 1, y: 1, size: 10, font: "Arial", color: "", bold: false, italic: false, align: "" },
       { id: "t2", text: "   ", anchor: "check", x: 1, y: 1 },
     ] }));
-    near((await box(page, ".micr", 1)).x, 3.04, "shifted routing block x");
+    near((await box(page, ".micr", 1)).x, 2.91, "shifted routing block x");
     near((await box(page, ".micr", 1)).y, 3.08, "shifted routing block y");
     near((await box(page, ".stockbg")).x, 0, "check paper x");
     const lines = await boxes(page, ".xt");
@@ -341,4 +341,58 @@ test.describe("fitting the preview", () => {
     await expect(page.locator('#tab-write [data-zoom="check"]')).toHaveClass(/\bon\b/);
     await expect.poll(async () => { const f = await framing(page, "design"); return f.height / f.width; }).toBeCloseTo(3.74 / 8.74, 3);
   });
+});
+
+test.describe("the largest amount and a long payee, as the preview sets them", () => {
+  const LONG_PAYEE = "Harbor Street Bakery and Catering Company of the Greater Bay Area LLC.";
+  const WORDS = "Nine Hundred Eighty-Seven Million Six Hundred Fifty-Four Thousand Three Hundred Twenty-One and 99/100";
+  // [format, payee that fits it]: on a wallet check seventy characters of Courier cannot fit at
+  // a legible size, so its case is the longest name that does.
+  const cases: [string, object, string][] = [
+    ["top", {}, LONG_PAYEE],
+    ["three", {}, LONG_PAYEE],
+    ["wallet", {}, LONG_PAYEE.slice(0, 45)],
+    ["wallet0", {}, LONG_PAYEE.slice(0, 45)],
+    ["custom", { custom: { W: 7, H: 3, x: 0.75, y: 1 } }, LONG_PAYEE.slice(0, 55)],
+  ];
+  for (const [layout, extra, payee] of cases) {
+    test(`${layout}: every value whole inside its field, only the bank line in the clear band`, async ({ page }) => {
+      await open(page, bank({ layout, ...extra }));
+      await typeCheck(page, { cNo: "1001", cDate: "2026-03-04", cPayee: payee, cAmount: "987654321.99", cMemo: "Invoice 2291", cAddr: "1234 Example Street\nAnytown, ST 00000" });
+      await expect(page.locator(`${WRITE_SHEET} .wd`)).toContainText("99/100");
+      const frame = await page.evaluate(([sel]) => {
+        const sheet = document.querySelector<HTMLElement>(sel!)!;
+        sheet.style.transform = "none";
+        const o = sheet.getBoundingClientRect();
+        const inch = (r: DOMRect) => ({ left: (r.left - o.left) / 96, right: (r.right - o.left) / 96, top: (r.top - o.top) / 96, bottom: (r.bottom - o.top) / 96 });
+        // The text itself, without the asterisk fill that is meant to be clipped.
+        const words = sheet.querySelector(".wd")!;
+        const wordsText = (words as HTMLElement).innerText.replace(/\s*\**$/, "").replace(/\n/g, " ");
+        for (const fill of sheet.querySelectorAll(".fill")) fill.remove();
+        const textBox = (el: Element) => { const range = document.createRange(); range.selectNodeContents(el); return inch(range.getBoundingClientRect()); };
+        const wordsBox = inch(words.getBoundingClientRect());
+        const rules = [...sheet.querySelectorAll(".ln")].map((el) => inch(el.getBoundingClientRect()));
+        const stock = inch(sheet.querySelector(".stockbg")!.getBoundingClientRect());
+        const ink = [...sheet.querySelectorAll(".f:not(.micr)")].map((el) => ({ cls: el.className, ...inch(el.getBoundingClientRect()) }));
+        return {
+          wordsText,
+          words: textBox(words), wordsBox,
+          payee: textBox(sheet.querySelector('[data-drag="field:payee"]')!), payeeRule: rules[1]!,
+          amount: textBox(sheet.querySelector(".num")!), box: inch(sheet.querySelector(".box")!.getBoundingClientRect()),
+          stock, ink, warnings: document.getElementById("writeWarn")!.innerText,
+        };
+      }, [WRITE_SHEET] as const);
+      expect(frame.wordsText).toBe(WORDS);
+      expect(frame.words.right).toBeLessThanOrEqual(frame.wordsBox.right + PIXEL);
+      expect(frame.payee.right, "payee inside its line").toBeLessThanOrEqual(frame.payeeRule.right + PIXEL);
+      expect(frame.amount.right, "amount inside its box").toBeLessThanOrEqual(frame.box.right + PIXEL);
+      expect(frame.warnings).toContain("The amount in words is set in smaller type to print whole.");
+      const band = frame.stock.bottom - 0.625;
+      for (const item of frame.ink) {
+        if (item.bottom > frame.stock.top && item.top < frame.stock.bottom) {
+          expect(item.bottom, `${item.cls} stays out of the clear band`).toBeLessThanOrEqual(band + PIXEL);
+        }
+      }
+    });
+  }
 });

@@ -75,7 +75,6 @@ test.describe("binding attributes", () => {
     <input id="t-sec" data-sec="1">
     <input id="t-cust" data-cust="W">
     <input id="t-fx" data-fx="payee" data-axis="y">
-    <input id="micrT"><input id="micrO">
     <input id="t-lbl" data-lbl="memo">
     <input id="t-logo" data-logo="h">
     <input id="t-slot" data-a="slot">
@@ -105,9 +104,6 @@ test.describe("binding attributes", () => {
       ["#t-cust", "", (d) => d.accounts[0].custom.W, 0],
       ["#t-cust", "abc", (d) => d.accounts[0].custom.W, 0],
       ["#t-fx", "1.5", (d) => d.accounts[0].fieldsBy.biz.payee.y, 1.5],
-      ["#micrT", "X", (d) => d.micrMap, { t: "X", o: "C" }],
-      ["#micrT", "", (d) => d.micrMap, { t: "A", o: "C" }],
-      ["#micrO", "Q", (d) => d.micrMap, { t: "A", o: "Q" }],
       ["#t-lbl", "FOR", (d) => d.accounts[0].labels.memo, "FOR"],
       ["#t-lbl", "", (d) => d.accounts[0].labels.memo, ""],
       ["#t-logo", "0.8", (d) => d.accounts[0].logoPos, { x: 0.45, y: 0.25, h: 0.8 }],
@@ -121,6 +117,19 @@ test.describe("binding attributes", () => {
     }
     await page.locator("#t-bold").check();
     expect((await storedDoc(page)).accounts[0].texts[0].bold).toBe(true);
+    // The MICR letters are the Layout tab's own controls, shown on blank stock.
+    await page.locator('.tabs [data-tab="layout"]').click();
+    await page.locator('#tab-layout select[data-a="stock"]').selectOption("blank");
+    const letters: Array<[string, string, unknown]> = [
+      ["#micrT", "X", { t: "X", o: "C" }],
+      ["#micrT", "", { t: "A", o: "C" }],
+      ["#micrO", "Q", { t: "A", o: "Q" }],
+    ];
+    for (const [selector, typed, expected] of letters) {
+      await page.locator(selector).fill(typed);
+      expect((await storedDoc(page)).micrMap, `${selector} ← ${JSON.stringify(typed)}`).toEqual(expected);
+    }
+    await page.locator('.tabs [data-tab="accounts"]').click();
     // A line that no longer exists takes nothing.
     const before = JSON.stringify(await storedDoc(page));
     await page.locator("#t-gone").fill("lost");
