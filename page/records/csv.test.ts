@@ -31,6 +31,19 @@ describe("registerCsv", () => {
     ]);
   });
 
+  it("adds a last column of reprint days only when some check was reprinted, ignoring damaged entries", () => {
+    const local = new Date(2026, 2, 9, 15, 30).toISOString();
+    const text = registerCsv([
+      rec("1001"),
+      rec("1002", { reprints: [local, "not a time", 7 as unknown as string, new Date(2026, 2, 10, 9).toISOString()] }),
+    ]);
+    expect(text).toBe(
+      "Check No,Date,Payee,Amount,Memo,Status,Reprinted\r\n" +
+        '"1001","03/07/2026","Payee","1.00","","printed",""\r\n' +
+        '"1002","03/07/2026","Payee","1.00","","printed","2026-03-09 2026-03-10"',
+    );
+  });
+
   it("writes only the header for an empty register", () => {
     expect(registerCsv([])).toBe("Check No,Date,Payee,Amount,Memo,Status");
   });

@@ -1,6 +1,7 @@
 // The register as a CSV file: its exact bytes and its file name. No DOM here.
 import { fmtDate } from "../state/arith";
 import type { CheckRecord } from "../state/types";
+import { localDay, reprintTimes } from "./ledger";
 
 export const CSV_HEADER = "Check No,Date,Payee,Amount,Memo,Status";
 
@@ -13,11 +14,17 @@ export function byNumber(records: readonly CheckRecord[], direction: 1 | -1): Ch
   return [...records].sort((x, y) => direction * (Number(x.no) - Number(y.no)));
 }
 
+/** Only a register with reprints gains the last column: every other export keeps its exact bytes. */
+export const CSV_REPRINTS_COLUMN = "Reprinted";
+
 export function registerCsv(records: readonly CheckRecord[]): string {
-  const lines = [CSV_HEADER];
+  const withReprints = records.some((r) => reprintTimes(r).length > 0);
+  const lines = [withReprints ? `${CSV_HEADER},${CSV_REPRINTS_COLUMN}` : CSV_HEADER];
   for (const r of byNumber(records, 1)) {
     const amount = (Number(r.amountCents) / 100).toFixed(2);
-    lines.push([r.no, fmtDate(r.date), r.payee, amount, r.memo, r.status].map(quoted).join(","));
+    const cells: unknown[] = [r.no, fmtDate(r.date), r.payee, amount, r.memo, r.status];
+    if (withReprints) cells.push(reprintTimes(r).map(localDay).join(" "));
+    lines.push(cells.map(quoted).join(","));
   }
   return lines.join("\r\n");
 }

@@ -35,6 +35,23 @@ export function upsertPayee(name: string, address: string, payees: Payee[]): voi
   payees.sort((x, y) => String(x.name ?? "").localeCompare(String(y.name ?? "")));
 }
 
+/** The times a recorded check was printed again from the register, oldest first. */
+export function reprintTimes(r: CheckRecord): string[] {
+  return Array.isArray(r.reprints) ? r.reprints.filter((t): t is string => typeof t === "string" && !Number.isNaN(Date.parse(t))) : [];
+}
+
+/** A second negotiable copy leaves a trace on its record. */
+export function noteReprint(r: CheckRecord, now: Date = new Date()): void {
+  r.reprints = [...reprintTimes(r), now.toISOString()];
+}
+
+/** The local calendar day of a stored time, as the register shows it: 2026-03-07. */
+export function localDay(iso: string): string {
+  const d = new Date(iso);
+  const two = (n: number) => String(n).padStart(2, "0");
+  return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}`;
+}
+
 /** Writes the pending print into the document; null when its account is gone. */
 export function applyRecord(doc: StateDoc, p: PendingPrint, now: Date = new Date()): Account | null {
   const a = doc.accounts.find((x) => sameId(x.id, p.acctId));

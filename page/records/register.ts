@@ -11,6 +11,7 @@ import { printAllowed } from "../shell/terms";
 import { byNumber, csvFileName, registerCsv } from "./csv";
 import { download } from "./download";
 import { msg } from "./form";
+import { localDay, noteReprint, reprintTimes } from "./ledger";
 
 function searchText(): string {
   return byId<HTMLInputElement>("regSearch").value.trim().toLowerCase();
@@ -30,7 +31,9 @@ function row(r: CheckRecord): string {
       ? `<button type="button" class="link" data-void="${id}">Restore</button>`
       : `<button type="button" class="link danger" data-void="${id}">Void</button>`,
   ].join("");
-  const pill = isVoid ? `<span class="pill void">Void</span>` : `<span class="pill">Printed</span>`;
+  const reprints = reprintTimes(r).map(localDay);
+  const pill = (isVoid ? `<span class="pill void">Void</span>` : `<span class="pill">Printed</span>`) +
+    (reprints.length ? ` <span class="reprinted">reprinted ${esc(reprints.join(", "))}</span>` : "");
   return (
     `<tr${isVoid ? ' class="void"' : ""}>` +
     `<td>${esc(r.no)}</td><td>${esc(fmtDate(r.date))}</td><td>${esc(r.payee)}</td><td>${esc(r.memo)}</td>` +
@@ -68,7 +71,11 @@ function printRow(r: CheckRecord): void {
   // version of the terms); reprinting them passes the same gate as any other print.
   if (!printAllowed()) return;
   const a = S.accounts.find((x) => sameId(x.id, r.acctId)) ?? A();
-  printSheet(buildSheet(a, r, "print"));
+  printSheet(buildSheet(a, r, "print"), () => {
+    noteReprint(r);
+    save();
+    renderRegister();
+  });
 }
 
 function editRow(r: CheckRecord): void {

@@ -93,6 +93,8 @@ export interface CheckRecord extends CheckDraft {
   acctId: string;
   status: "printed" | "void";
   printedAt: string;
+  /** When the register printed this check again, oldest first (ISO times). */
+  reprints?: string[];
   [key: string]: unknown;
 }
 

@@ -134,21 +134,32 @@ test.describe("register", () => {
     expect(await storedDoc(page)).toEqual(before);
   });
 
-  test("a row's Print prints that check without asking or changing anything", async ({ page }) => {
+  test("a row's Print prints that check without asking, and leaves the reprint's day on its record", async ({ page }) => {
     await open(page);
     page.on("dialog", (d) => {
       throw new Error(`unexpected question: ${d.message()}`);
     });
     const before = await storedDoc(page);
-    await rows(page).filter({ hasText: "Zed Corp" }).getByRole("button", { name: "Print" }).click();
+    const row = rows(page).filter({ hasText: "Zed Corp" });
+    await row.getByRole("button", { name: "Print" }).click();
     await expect.poll(() => page.evaluate(() => (window as unknown as { __printed: string[] }).__printed.length)).toBe(1);
     const [sheet] = await page.evaluate(() => (window as unknown as { __printed: string[] }).__printed);
     expect(sheet).toContain("Zed Corp");
     expect(sheet).toContain("19.99");
     await expect(page.locator("#print-root")).toBeEmpty();
-    await page.waitForTimeout(200);
+    const day = await page.evaluate(() => {
+      const d = new Date();
+      return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
+    });
+    await expect(row.locator(".reprinted")).toHaveText(`reprinted ${day}`);
     await expect(page.locator("#dlg")).toBeHidden();
-    expect(await storedDoc(page)).toEqual(before);
+    // Nothing else changes: not the number, not the record's fields, not the other records.
+    const after = await storedDoc(page);
+    const reprinted = after.checks.find((r: { payee: string }) => r.payee === "Zed Corp");
+    expect(reprinted.reprints).toHaveLength(1);
+    delete reprinted.reprints;
+    expect(after.checks).toEqual(before.checks);
+    expect(after.accounts[0].nextNo).toBe(before.accounts[0].nextNo);
   });
 });
 
