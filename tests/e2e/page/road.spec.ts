@@ -142,6 +142,14 @@ test.describe("the question after printing", () => {
     expect(sheets[1]).toContain("Acme Supply");
     await expect(page.locator("#print-root")).toBeEmpty();
 
+    // The question opens on the answer that records nothing: Enter alone records nothing.
+    await fill(page, { ...GOOD, no: "1002", payee: "Second" });
+    await page.click("#btnPrint");
+    await expect(page.getByRole("button", { name: "No, don't record" })).toBeFocused();
+    await page.keyboard.press("Enter");
+    await expect(page.locator("#formMsg")).toHaveText(NOT_RECORDED);
+    expect((await storedDoc(page)).checks).toHaveLength(1);
+
     // A stale yes from the previous showing must not record an Escape.
     await fill(page, { ...GOOD, no: "1002", payee: "Second" });
     await printAndAnswer(page, "escape");
