@@ -55,6 +55,11 @@ async function placeOnSheet(page: Page, selector: string): Promise<{ x: number; 
   }, [DESIGN_SHEET, selector] as const);
 }
 
+/** Whether the page holds a loaded face of the family: `fonts.check` also says yes for a family it has never heard of. */
+function faceLoaded(page: Page, family: string): Promise<boolean> {
+  return page.evaluate((name) => [...document.fonts].some((f) => f.family.replace(/"/g, "") === name && f.status === "loaded"), family);
+}
+
 const fontData = (file: string) => readFileSync(new URL(`../../../dist/fonts/${file}`, import.meta.url));
 
 test.describe("logo", () => {
@@ -319,7 +324,7 @@ test.describe("font files", () => {
     await page.locator('select[data-a="valueFont"]').selectOption(choice);
     expect((await storedDoc(page)).accounts[0].valueFont).toBe(choice);
     await expect.poll(() => glyphWidth(page)).toBeLessThan(mono * 0.6);
-    expect(await page.evaluate((family) => document.fonts.check(`12px "${family}"`), `SVF_${entry.id}`)).toBe(true);
+    expect(await faceLoaded(page, `SVF_${entry.id}`)).toBe(true);
 
     const asked: string[] = [];
     let answer = false;
@@ -367,7 +372,20 @@ test.describe("font files", () => {
     await openDesign(page, { valueFont: "custom:f1" }, { fonts });
     await expect(page.locator("#fontList .fontrow span")).toHaveText(["Brand", "Broken"]);
     await expect(page.locator('select[data-a="valueFont"]')).toHaveValue("custom:f1");
-    await expect.poll(() => page.evaluate(() => document.fonts.check('12px "SVF_f1"'))).toBe(true);
+    await expect.poll(() => faceLoaded(page, "SVF_f1")).toBe(true);
+    expect(await faceLoaded(page, "SVF_f2")).toBe(false);
     expect(await page.locator(DESIGN_SHEET).evaluate((el) => el.style.fontFamily)).toMatch(/^"?SVF_f1"?, Arial, sans-serif$/);
+  });
+
+  test("the font files of an imported backup are registered and listed at once", async ({ page }) => {
+    await openDesign(page);
+    const data = `data:font/woff2;base64,${fontData("lora-latin-400-normal.woff2").toString("base64")}`;
+    const backup = docWith([account({ id: "b1", valueFont: "custom:f9" })], { fonts: [{ id: "f9", name: "Imported", data }] });
+    const alerts = answerDialogs(page);
+    await page.locator("#restoreFile").setInputFiles({ name: "backup.json", mimeType: "application/json", buffer: Buffer.from(JSON.stringify(backup)) });
+    await expect.poll(() => alerts.length).toBe(2);
+    await expect(page.locator("#fontList .fontrow span")).toHaveText("Imported");
+    await expect(page.locator('select[data-a="valueFont"]')).toHaveValue("custom:f9");
+    await expect.poll(() => faceLoaded(page, "SVF_f9")).toBe(true);
   });
 });
