@@ -99,7 +99,7 @@ describe("font choices and font files", () => {
   });
 
   it("escapes a font file's name and id where they enter the markup", () => {
-    const options = fontOptions([{ id: '"><b>', name: "<img src=x onerror=alert(1)>", data: "" }]);
+    const options = fontOptions([{ id: '"><b>', name: "<img src=x onerror=alert(1)>" }]);
     expect(options).toContain('value="custom:&quot;&gt;&lt;b&gt;"');
     expect(options).toContain("&lt;img src=x onerror=alert(1)&gt; (your font)");
     expect(options).not.toContain("<img");
