@@ -101,8 +101,9 @@ function decode(dataUrl: string): Promise<HTMLImageElement> {
  */
 export async function shrinkImage(file: Blob, maxW: number, maxH: number): Promise<string> {
   const dataUrl = await readAsDataUrl(file);
-  if (file.type === "image/svg+xml") return dataUrl;
   const img = await decode(dataUrl);
+  // Decoded all the same: a broken drawing would otherwise be stored and print as nothing.
+  if (file.type === "image/svg+xml") return dataUrl;
   if (!img.naturalWidth || !img.naturalHeight) throw new Error("The image has no size.");
   const size = shrunkSize(img.naturalWidth, img.naturalHeight, maxW, maxH);
   const canvas = document.createElement("canvas");

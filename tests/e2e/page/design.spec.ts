@@ -110,7 +110,8 @@ test.describe("logo", () => {
 
   test("an SVG is kept exactly as uploaded", async ({ page }) => {
     await openDesign(page);
-    const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20"><rect width="40" height="20" fill="#0b3d2e"/></svg>';
+    // Only a viewBox, as drawing programs often write it: no size of its own.
+    const svg = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 20"><rect width="40" height="20" fill="#0b3d2e"/></svg>';
     await page.locator("#logoFile").setInputFiles({ name: "mark.svg", mimeType: "image/svg+xml", buffer: Buffer.from(svg) });
     await expect(page.locator("#logoThumb")).toBeVisible();
     const logo: string = (await storedDoc(page)).accounts[0].logo;
@@ -118,7 +119,7 @@ test.describe("logo", () => {
     expect(Buffer.from(logo.split(",")[1]!, "base64").toString()).toBe(svg);
   });
 
-  test("a file that is no image, or is cut short, is refused and leaves the account as it was", async ({ page }) => {
+  test("a file that is no image, a cut-short PNG or a broken SVG is refused and leaves the account as it was", async ({ page }) => {
     await openDesign(page, { logo: null });
     const alerts = answerDialogs(page);
     const before = JSON.stringify(await storedDoc(page));
@@ -126,12 +127,13 @@ test.describe("logo", () => {
     const files = [
       { name: "logo.png", mimeType: "image/png", buffer: Buffer.from("this is not a picture") },
       { name: "cut.png", mimeType: "image/png", buffer: real.subarray(0, 40) },
+      { name: "broken.svg", mimeType: "image/svg+xml", buffer: Buffer.from("<svg xmlns='http://www.w3.org/2000/svg'><rect") },
     ];
     for (const [i, f] of files.entries()) {
       await page.locator("#logoFile").setInputFiles(f);
       await expect.poll(() => alerts.length).toBe(i + 1);
     }
-    expect(alerts).toEqual(Array(2).fill("That image couldn't be opened. Try a PNG or JPG."));
+    expect(alerts).toEqual(Array(3).fill("That image couldn't be opened. Try a PNG or JPG."));
     expect(JSON.stringify(await storedDoc(page))).toBe(before);
     await expect(page.locator("#logoThumb")).toBeHidden();
   });
