@@ -11,7 +11,7 @@ import { addFormFill, documentReplaced, onDocumentReplaced, registerRenderer, re
 import { bindTerms, openTerms, prefs, termsAccepted } from "./shell/terms";
 import { bindTour, startTutorial } from "./shell/tour";
 import { bindAccounts, routingHint } from "./editors/accounts";
-import { fillFontOptions, registerFonts, renderFontList, renderTexts } from "./editors/design";
+import { bindDesign, fillFontOptions, registerFonts, renderFontList, renderTexts, showLogo } from "./editors/design";
 import { bindLayout, layoutVis, micrStatus, renderFieldTable, showMicrHint, showSignature } from "./editors/layout";
 import { bindWrite, renderPayees, showNextNo } from "./records/write";
 import { renderPreview as renderWritePreview } from "./records/write-preview";
@@ -35,6 +35,7 @@ function registerRenders(): void {
   addFormFill(fillFormatOptions);
   addFormFill(renderFontList);
   addFormFill(fillBoundControls);
+  addFormFill(showLogo);
   addFormFill(renderFieldTable);
   addFormFill(showSignature);
   addFormFill(showMicrHint);
@@ -66,6 +67,7 @@ async function start(): Promise<void> {
   bindDispatcher();
   bindPreview();
   bindAccounts();
+  bindDesign();
   bindLayout();
   bindWrite();
   bindRegister();

@@ -27,8 +27,13 @@ export const VALUE_STACK = FONT_CHOICES[0]!.stack;
 export const LABEL_STACK = FONT_CHOICES[3]!.stack;
 
 /** A CSS string holding `text`; a stored font id is user data and may hold quotes. */
-function cssString(text: string): string {
+export function cssString(text: string): string {
   return '"' + text.replace(/[\\"]/g, (c) => "\\" + c).replace(/[\n\r\f]/g, " ") + '"';
+}
+
+/** The family a user's font file is registered under. */
+export function userFamily(id: string): string {
+  return "SVF_" + id;
 }
 
 /** The family list for a font choice; `fonts` are the user's font files, which may have been removed. */
@@ -36,7 +41,7 @@ export function fontStack(name: unknown, fallback: string | undefined, fonts: re
   const choice = typeof name === "string" ? name : "";
   if (choice.startsWith("custom:")) {
     const id = choice.slice("custom:".length);
-    if (fonts.some((f) => f && f.id === id)) return `${cssString("SVF_" + id)},Arial,sans-serif`;
+    if (fonts.some((f) => f && f.id === id)) return `${cssString(userFamily(id))},Arial,sans-serif`;
   }
   const row = FONT_CHOICES.find((f) => f.name === choice);
   if (row) return row.stack;

@@ -28,7 +28,8 @@ export function registerScaleMicr(): Promise<boolean> {
   return addFace(MICR_SCALE_FAMILY, BUILTIN_MICR);
 }
 
-async function addFace(family: string, data: string): Promise<boolean> {
+/** Loads a font from data and adds it to the page; false where the page cannot load fonts. */
+export async function addFace(family: string, data: string): Promise<boolean> {
   if (typeof FontFace === "undefined" || !document.fonts) return false;
   const face = new FontFace(family, `url("${data.replace(/["\\\n\r]/g, (c) => "\\" + c)}")`);
   await face.load();

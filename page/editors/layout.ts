@@ -8,13 +8,10 @@ import { buildSheet } from "../compose/sheet";
 import { printSheet } from "../compose/print";
 import { registerMicr } from "../compose/micr";
 import { all, byId, showImage } from "../shell/dom";
-import { bindUpload, readAsDataUrl } from "../shell/files";
+import { bindUpload, readAsDataUrl, UPLOAD_LIMIT } from "../shell/files";
 import { fillForms, renderPreview } from "../shell/render";
 import { printAllowed } from "../shell/terms";
 import { alignmentDraft, fieldRows, layoutVisibility, micrHintText, resetFieldPositions } from "./layout-rules";
-
-/** Signature images and font files larger than this are refused. */
-export const UPLOAD_LIMIT = 1_500_000;
 
 export function layoutVis(): void {
   const a = A();

@@ -3,7 +3,7 @@
 // and what the control shows when the forms are filled. DOM-free: dispatch.ts reads the control
 // and applies the row. Values are coerced, never refused; validation happens when a check is
 // printed. To add a control to a tab, give it one of these attributes: nothing else is needed.
-import { DEFAULT_LABELS, newAccount, sameId } from "../state/doc";
+import { DEFAULT_LABELS, newAccount, sameId, storedNumber } from "../state/doc";
 import type { Account, AccountKey, MicrMap, StateDoc, TextLine, TextLineProp } from "../state/types";
 import { FIELD_KEYS, fieldsFor, geo, r2, topsFor, type FieldKey } from "../compose/geometry";
 import type { RenderName } from "./render";
@@ -60,8 +60,9 @@ export function nextNoOf(value: number): number {
 /** Moves an extra text line between check and page anchoring without moving it on paper. */
 export function reanchor(line: TextLine, to: "check" | "page", corner: { left: number; top: number }): void {
   const sign = to === "page" ? 1 : -1;
-  line.x = r2(Number(line.x) + sign * corner.left);
-  line.y = r2(Number(line.y) + sign * corner.top);
+  // A position the sheet reads as 0 must convert from 0, or the line would jump on paper.
+  line.x = r2(storedNumber(line.x) + sign * corner.left);
+  line.y = r2(storedNumber(line.y) + sign * corner.top);
   line.anchor = to;
 }
 

@@ -1,5 +1,8 @@
 // File uploads: a hidden file input opened by a visible button, read whole as a data URL.
 
+/** Signature images and font files larger than this are refused. */
+export const UPLOAD_LIMIT = 1_500_000;
+
 /** The first chosen file; the input is cleared at once, so choosing the same file again is a new choice. */
 export function takeFile(input: HTMLInputElement): File | null {
   const file = input.files?.[0] ?? null;
