@@ -23,4 +23,6 @@ export function msg(text: string, kind: "" | "ok" | "err" = ""): void {
   const line = byId("formMsg");
   line.textContent = text;
   line.className = kind ? `msg ${kind}` : "msg";
+  // The line sits under a long form: a refusal or a "recorded" nobody sees is no message.
+  if (text && line.getClientRects().length) line.scrollIntoView({ block: "nearest" });
 }

@@ -41,6 +41,34 @@ export function closeFileMenu(): void {
   byId("btnFile").setAttribute("aria-expanded", "false");
 }
 
+function menuItems(): HTMLButtonElement[] {
+  return all<HTMLButtonElement>("#filePop [role=menuitem]");
+}
+
+function openFileMenu(focus: "first" | "last" | "none"): void {
+  byId("filePop").hidden = false;
+  byId("btnFile").setAttribute("aria-expanded", "true");
+  const items = menuItems();
+  if (focus !== "none") items[focus === "first" ? 0 : items.length - 1]?.focus();
+}
+
+/** A menu's keys: arrows move and wrap, Home and End jump, Escape closes back onto the button. */
+function menuKeys(e: KeyboardEvent): void {
+  const items = menuItems();
+  const at = items.indexOf(document.activeElement as HTMLButtonElement);
+  const move: Record<string, number> = { ArrowDown: at + 1, ArrowUp: at - 1, Home: 0, End: items.length - 1 };
+  if (e.key in move) {
+    e.preventDefault();
+    items[(move[e.key]! + items.length) % items.length]?.focus();
+  } else if (e.key === "Escape") {
+    e.preventDefault();
+    closeFileMenu();
+    byId("btnFile").focus();
+  } else if (e.key === "Tab") {
+    closeFileMenu();
+  }
+}
+
 function switchAccount(id: string): void {
   // The control gives text; keep the account's own identifier as stored.
   S.activeId = S.accounts.find((a) => sameId(a.id, id))?.id ?? id;
@@ -76,9 +104,17 @@ export function bindFrame(): void {
   const pop = byId("filePop");
   fileButton.addEventListener("click", (e) => {
     e.stopPropagation();
-    pop.hidden = !pop.hidden;
-    fileButton.setAttribute("aria-expanded", pop.hidden ? "false" : "true");
+    // A click from the keyboard (Enter, Space) opens onto the first item, as menus do.
+    if (pop.hidden) openFileMenu(e.detail === 0 ? "first" : "none");
+    else closeFileMenu();
   });
+  fileButton.addEventListener("keydown", (e) => {
+    if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+      e.preventDefault();
+      openFileMenu(e.key === "ArrowDown" ? "first" : "last");
+    }
+  });
+  pop.addEventListener("keydown", menuKeys);
   document.addEventListener("click", (e) => {
     if (!(e.target instanceof Element) || !e.target.closest(".file-menu")) closeFileMenu();
   });

@@ -363,3 +363,15 @@ test.describe("the form", () => {
     await expect(page.locator("#cWords")).toHaveText("");
   });
 });
+
+test("at the window's opening size the form's message comes on screen when a print from the keyboard is refused", async ({ page }) => {
+  await page.setViewportSize({ width: 1180, height: 820 });
+  await open(page);
+  // Ctrl+P from the top of the form: the message line is far below, under the form.
+  await page.locator("#cPayee").focus();
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.keyboard.press("Control+p");
+  await expect(page.locator("#formMsg")).toHaveText("Enter who the check is payable to.");
+  await expect(page.locator("#formMsg")).toBeInViewport({ ratio: 1 });
+  await expect(page.locator("#formMsg")).toHaveAttribute("role", "status");
+});

@@ -92,6 +92,49 @@ test.describe("frame", () => {
     await expect(about).toBeHidden();
   });
 
+  test("the File menu by keyboard alone: opens onto its items, arrows wrap, Escape returns to the button", async ({ page }) => {
+    await openApp(page, { accept: true });
+    const file = page.locator("#btnFile");
+    const pop = page.locator("#filePop");
+    const item = (name: string) => pop.getByRole("menuitem", { name });
+    for (const key of ["Enter", " ", "ArrowDown"]) {
+      await file.focus();
+      await page.keyboard.press(key);
+      await expect(pop, `${JSON.stringify(key)} opens the menu`).toBeVisible();
+      await expect(item("Export backup")).toBeFocused();
+      await page.keyboard.press("Escape");
+      await expect(pop).toBeHidden();
+      await expect(file).toBeFocused();
+    }
+    await page.keyboard.press("ArrowUp");
+    await expect(item("About Pennaloft")).toBeFocused();
+    await page.keyboard.press("ArrowDown");
+    await expect(item("Export backup")).toBeFocused();
+    await page.keyboard.press("End");
+    await expect(item("About Pennaloft")).toBeFocused();
+    await page.keyboard.press("Enter");
+    await expect(page.locator("#aboutDlg")).toBeVisible();
+    await expect(pop).toBeHidden();
+  });
+
+  test("focus rings show on the dark header and are not clipped in the tab strip", async ({ page }) => {
+    await openApp(page, { accept: true });
+    await page.locator("#btnFile").focus();
+    await page.keyboard.press("Shift+Tab");
+    await page.keyboard.press("Tab");
+    const ring = (selector: string) => page.locator(selector).evaluate((el) => {
+      const s = getComputedStyle(el);
+      return { style: s.outlineStyle, color: s.outlineColor, offset: parseFloat(s.outlineOffset) };
+    });
+    expect(await ring("#btnFile")).toEqual({ style: "solid", color: "rgb(61, 220, 132)", offset: 2 });
+    await page.locator('.tabs [data-tab="register"]').focus();
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Shift+Tab");
+    const tab = await ring('.tabs [data-tab="register"]');
+    expect(tab.style).toBe("solid");
+    expect(tab.offset).toBeLessThan(0);
+  });
+
   test("shown inside a frame, the page says it is only a preview", async ({ page, origin }) => {
     await seed(page, JSON.stringify(docWith([{ id: "a1", name: "" }], { prefs: ACCEPTED_PREFS })));
     await page.goto(`${origin}/__frame`);
