@@ -1,18 +1,14 @@
 // Routes the page's command calls. The call arrives from the web process and is checked here
-// before anything runs: only the five names, and a text document where one is needed.
+// before anything runs: only the names of the command table (dispatcher.cpp), and a text
+// document where the table says one is needed.
 #pragma once
 
-#include "../dialog/file_dialog.hpp"
+#include "file_dialog.hpp"
 #include "reply.hpp"
 
-#include <array>
 #include <string>
-#include <string_view>
 
 namespace pennaloft {
-
-inline constexpr std::array<std::string_view, 5> command_names{
-    "store_dir", "store_load", "store_save", "export_backup", "import_backup"};
 
 enum class ArgumentKind { Missing, NotText, Text };
 
