@@ -31,10 +31,17 @@ struct Loaded {
 Result<std::string> store_dir();
 
 // The saved document, or the newest copy when the state file is missing or blank (the copy
-// is then written back as the state file). Creates no folder.
+// is then written back as the state file). Creates no folder. First removes the temporary
+// files that killed saves left behind.
 Result<Loaded> store_load();
 
 // Writes the document, first keeping the file's earlier content as copy 1 when it changes.
+// Every new byte reaches the disk before any existing file moves; on any failure the state
+// file and the copies are as they were and no temporary file is left.
 Status store_save(std::string_view document);
+
+// Removes the temporary files of the state file's and the copies' safe writes that a killed
+// process left behind, and nothing else. Returns how many went.
+int remove_store_temporaries(const std::filesystem::path& data_folder);
 
 } // namespace pennaloft

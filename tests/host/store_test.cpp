@@ -6,7 +6,11 @@
 #include "files.hpp"
 #include "state_store.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pennaloft::testing {
 namespace {
@@ -130,18 +134,15 @@ TEST_F(StoreTest, SizeLimitIs52428800Bytes)
 
 TEST_F(StoreTest, StateFileThatCannotBeReadOrReplaced)
 {
-    // A folder (not empty) where the state file should be: it cannot be read, so the old
-    // content counts as empty and copy 1 is empty; it cannot be deleted, so the write fails
-    // and its temporary file stays beside it with the new text.
+    // A folder (not empty) where the state file should be: it has no content to keep, so no
+    // copy is made; it cannot be deleted, so the write fails and its temporary file goes.
     fs::create_directories(state() / "inside");
     auto saved = store_save("new");
     ASSERT_FALSE(saved.ok());
     EXPECT_NE(saved.error().message.find("pennaloft.json"), std::string::npos) << saved.error().message;
-    EXPECT_EQ(read_bytes(copy(1)), "");
+    EXPECT_FALSE(fs::exists(copy(1)));
     EXPECT_TRUE(fs::is_directory(state() / "inside"));
-    auto left = leftover_temporaries(data());
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(read_bytes(data() / left[0]), "new");
+    EXPECT_TRUE(leftover_temporaries(data()).empty());
 }
 
 // ---- loading ----------------------------------------------------------------------------
@@ -237,22 +238,24 @@ TEST_F(StoreTest, BackupsFolderThatCannotBeCreatedLeavesTheStateFile)
     EXPECT_EQ(read_bytes(state()), "first");
 }
 
-TEST_F(StoreTest, FailedShiftStopsTheSaveAndKeepsWhatMoved)
+TEST_F(StoreTest, FailedShiftLeavesEveryCopyAndTheStateFile)
 {
     save("state");
     for (int number = 1; number <= 4; ++number)
         write_bytes(copy(number), "copy " + std::to_string(number));
-    // Copy 5 is a folder that is not empty: it cannot be deleted, and copy 4 cannot be
-    // renamed over it.
+    // Copy 5 is a folder that is not empty: it is no copy to drop, so nothing may shift.
     fs::create_directories(copy(5) / "blocker");
     age_copy();
 
     auto saved = store_save("new state");
     ASSERT_FALSE(saved.ok());
-    EXPECT_NE(saved.error().message.find("pennaloft.4.json"), std::string::npos) << saved.error().message;
+    EXPECT_NE(saved.error().message.find("pennaloft.5.json"), std::string::npos) << saved.error().message;
     EXPECT_EQ(read_bytes(state()), "state");
     for (int number = 1; number <= 4; ++number)
         EXPECT_EQ(read_bytes(copy(number)), "copy " + std::to_string(number));
+    EXPECT_TRUE(fs::is_directory(copy(5) / "blocker"));
+    EXPECT_TRUE(leftover_temporaries(data()).empty());
+    EXPECT_TRUE(leftover_temporaries(data() / "backups").empty());
 }
 
 TEST_F(StoreTest, ReadOnlyFolderGivesAnErrorAndChangesNothing)
@@ -279,19 +282,108 @@ TEST_F(StoreTest, ReadOnlyFolderGivesAnErrorAndChangesNothing)
     EXPECT_FALSE(fs::exists(other / "Pennaloft" / "pennaloft.json"));
 }
 
-TEST_F(StoreTest, FullDiskLeavesTheStateFileAndTheTemporaryFile)
+TEST_F(StoreTest, FullDiskKeepsTheStateFileAndEveryCopyAndLeavesNoTemporaryFile)
 {
-    fs::create_directories(data());
-    mount_small_disk(data(), 64 * 1024);
-    if (IsSkipped())
-        return;
-    save("small");
+    struct Case {
+        const char* why;
+        std::size_t state_size; // the state file before the failing save
+        std::size_t new_size;   // the document of the failing save
+    } cases[] = {
+        {"the new state file does not fit", 1, 256 * 1024},
+        {"the new copy of a large state file does not fit", 30 * 1024, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove_all(data());
+        fs::create_directories(data());
+        mount_small_disk(data(), 64 * 1024);
+        if (IsSkipped())
+            return;
+        for (int number = 5; number >= 1; --number) {
+            save("save " + std::to_string(6 - number));
+            if (fs::exists(copy(1)))
+                age_copy();
+        }
+        std::string old_state(c.state_size, 's');
+        save(old_state);
+        age_copy();
+        std::vector<std::string> copies_before;
+        for (int number = 1; number <= 5; ++number)
+            copies_before.push_back(read_bytes(copy(number)));
 
-    auto saved = store_save(std::string(256 * 1024, 'z'));
-    ASSERT_FALSE(saved.ok());
-    EXPECT_NE(saved.error().message.find("No space left on device"), std::string::npos) << saved.error().message;
-    EXPECT_EQ(read_bytes(state()), "small");
-    EXPECT_EQ(leftover_temporaries(data()).size(), 1u);
+        auto saved = store_save(std::string(c.new_size, 'z'));
+        ASSERT_FALSE(saved.ok());
+        EXPECT_NE(saved.error().message.find("No space left on device"), std::string::npos) << saved.error().message;
+        EXPECT_EQ(read_bytes(state()), old_state);
+        for (int number = 1; number <= 5; ++number)
+            EXPECT_EQ(read_bytes(copy(number)), copies_before[number - 1]) << "copy " << number;
+        EXPECT_TRUE(leftover_temporaries(data()).empty());
+        EXPECT_TRUE(leftover_temporaries(data() / "backups").empty());
+        ::umount2(data().c_str(), MNT_DETACH);
+    }
+}
+
+TEST_F(StoreTest, StatePathTurnedIntoAFolderKeepsEveryCopy)
+{
+    for (int number = 1; number <= 6; ++number) {
+        save("save " + std::to_string(number));
+        if (fs::exists(copy(1)))
+            age_copy();
+    }
+    std::vector<std::string> copies_before;
+    for (int number = 1; number <= 5; ++number)
+        copies_before.push_back(read_bytes(copy(number)));
+    fs::remove(state());
+    fs::create_directories(state() / "inside");
+
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        auto saved = store_save("new " + std::to_string(attempt));
+        ASSERT_FALSE(saved.ok());
+    }
+    for (int number = 1; number <= 5; ++number)
+        EXPECT_EQ(read_bytes(copy(number)), copies_before[number - 1]) << "copy " << number;
+    EXPECT_TRUE(fs::is_directory(state() / "inside"));
+    EXPECT_TRUE(leftover_temporaries(data()).empty());
+    EXPECT_TRUE(leftover_temporaries(data() / "backups").empty());
+}
+
+TEST_F(StoreTest, StartRemovesTheStoresStaleTemporaryFilesAndNothingElse)
+{
+    save("state");
+    // A write still running in a second program holds the lock on its temporary file.
+    fs::path running = data() / ".pennaloft.json.222.tmp";
+    write_bytes(running, "in progress");
+    int held = ::open(running.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    struct Entry {
+        fs::path path;
+        bool removed;
+    } entries[] = {
+        {data() / ".pennaloft.json.1734000000123456789.tmp", true},
+        {data() / "backups" / ".pennaloft.1.json.5.tmp", true},
+        {data() / "backups" / ".pennaloft.5.json.77.tmp", true},
+        {data() / ".pennaloft.json.tmp", false},          // no digits
+        {data() / ".pennaloft.json.12a.tmp", false},      // not only digits
+        {data() / ".notes.json.1.tmp", false},            // another file's
+        {data() / "backups" / ".pennaloft.6.json.1.tmp", false}, // no copy of ours
+        {data() / "notes.tmp", false},
+        {data() / ".pennaloft.json.9.tmp.keep", false},
+        {running, false},
+    };
+    for (const auto& entry : entries)
+        if (!fs::exists(entry.path))
+            write_bytes(entry.path, "x");
+    fs::create_directories(data() / ".pennaloft.json.3.tmp"); // a folder is never a temporary file
+
+    auto loaded = store_load();
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+    EXPECT_EQ(loaded->document, "state");
+    for (const auto& entry : entries)
+        EXPECT_EQ(fs::exists(entry.path), !entry.removed) << entry.path;
+    EXPECT_TRUE(fs::is_directory(data() / ".pennaloft.json.3.tmp"));
+    ::close(held);
 }
 
 } // namespace
