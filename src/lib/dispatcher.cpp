@@ -38,6 +38,26 @@ void run_store_save(Call& call, FileDialogs&, ReplyHandle reply)
     reply->answer(answer_of(store_save(call.document)));
 }
 
+void run_store_copies(Call&, FileDialogs&, ReplyHandle reply)
+{
+    auto copies = store_copies();
+    if (!copies)
+        return reply->answer(copies.error());
+    Value::List list;
+    for (const auto& copy : *copies)
+        list.push_back(Value::object({{"number", Value::number(copy.number)},
+                                      {"modified", Value::number(copy.modified_milliseconds)}}));
+    reply->answer(Value::list(std::move(list)));
+}
+
+void run_store_copy(Call& call, FileDialogs&, ReplyHandle reply)
+{
+    auto text = store_copy(static_cast<int>(*call.number));
+    if (!text)
+        return reply->answer(text.error());
+    reply->answer(Value::text(std::move(*text)));
+}
+
 void run_export_backup(Call& call, FileDialogs& dialogs, ReplyHandle reply)
 {
     export_backup(std::move(call.document), dialogs, std::move(reply));
@@ -48,20 +68,29 @@ void run_import_backup(Call&, FileDialogs& dialogs, ReplyHandle reply)
     import_backup(dialogs, std::move(reply));
 }
 
+// What a command is refused without, before it runs.
+enum class Needs { Nothing, Document, CopyNumber };
+
 struct Command {
     std::string_view name;
-    // Refused before it runs unless the call carries a document given as text.
-    bool needs_document;
+    Needs needs;
     void (*run)(Call& call, FileDialogs& dialogs, ReplyHandle reply);
 };
 
 constexpr std::array commands{
-    Command{"store_dir", false, run_store_dir},
-    Command{"store_load", false, run_store_load},
-    Command{"store_save", true, run_store_save},
-    Command{"export_backup", true, run_export_backup},
-    Command{"import_backup", false, run_import_backup},
+    Command{"store_dir", Needs::Nothing, run_store_dir},
+    Command{"store_load", Needs::Nothing, run_store_load},
+    Command{"store_save", Needs::Document, run_store_save},
+    Command{"store_copies", Needs::Nothing, run_store_copies},
+    Command{"store_copy", Needs::CopyNumber, run_store_copy},
+    Command{"export_backup", Needs::Document, run_export_backup},
+    Command{"import_backup", Needs::Nothing, run_import_backup},
 };
+
+bool is_copy_number(const std::optional<double>& number)
+{
+    return number && *number >= 1 && *number <= state_copy_count && *number == static_cast<int>(*number);
+}
 
 const Command* find_command(std::string_view name)
 {
@@ -79,8 +108,10 @@ void Dispatcher::dispatch(Call call, ReplyHandle reply)
     const Command* command = find_command(call.name);
     if (!command)
         return reply->answer(Error{"Pennaloft has no command named \"" + call.name + "\"."});
-    if (command->needs_document && call.document_kind != ArgumentKind::Text)
+    if (command->needs == Needs::Document && call.document_kind != ArgumentKind::Text)
         return reply->answer(Error{call.name + " needs a document given as text."});
+    if (command->needs == Needs::CopyNumber && !is_copy_number(call.number))
+        return reply->answer(Error{call.name + " needs a copy number from 1 to " + std::to_string(state_copy_count) + "."});
     command->run(call, m_dialogs, std::move(reply));
 }
 

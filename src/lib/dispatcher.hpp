@@ -6,6 +6,7 @@
 #include "file_dialog.hpp"
 #include "reply.hpp"
 
+#include <optional>
 #include <string>
 
 namespace pennaloft {
@@ -16,6 +17,7 @@ struct Call {
     std::string name;
     ArgumentKind document_kind = ArgumentKind::Missing;
     std::string document; // only with ArgumentKind::Text
+    std::optional<double> number = std::nullopt; // args.number when it is a number
 };
 
 class Dispatcher {

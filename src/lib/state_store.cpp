@@ -57,11 +57,21 @@ bool copy_is_recent(const fs::path& copy)
     return (now - modified) / 1'000'000'000LL < copy_interval_seconds;
 }
 
-// How far down a new copy 1 pushes the others: copies 1 to depth-1 move down one number and
-// the old copy at depth is dropped.
-int copy_depth(const fs::path&)
+std::optional<struct stat> file_status(const fs::path& path)
 {
-    return state_copy_count;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return info;
+}
+
+int copy_depth(const fs::path& folder)
+{
+    std::array<std::optional<long long>, state_copy_count> modified;
+    for (int number = 1; number <= state_copy_count; ++number)
+        if (auto info = file_status(state_copy(folder, number)))
+            modified[number - 1] = static_cast<long long>(info->st_mtim.tv_sec);
+    return copy_ladder_depth(modified);
 }
 
 // The shift of the copies, done so that it can be undone: the copy that is dropped is first
@@ -128,6 +138,49 @@ private:
 };
 
 } // namespace
+
+int copy_ladder_depth(const std::array<std::optional<long long>, state_copy_count>& modified)
+{
+    for (int number = 1; number < state_copy_count; ++number) {
+        const auto& pushed = modified[number - 1];
+        if (!pushed)
+            return number;
+        bool room_below = false;
+        for (int below = number + 1; below <= state_copy_count; ++below)
+            room_below = room_below || !modified[below - 1];
+        // Copy number moves down over the next one only when that one has had its time.
+        const auto& next = modified[number];
+        if (!room_below && *pushed - *next < copy_ladder_gaps_seconds[number - 1])
+            return number;
+    }
+    return state_copy_count;
+}
+
+Result<std::vector<CopyInfo>> store_copies()
+{
+    auto folder = data_folder();
+    if (!folder)
+        return folder.error();
+    std::vector<CopyInfo> copies;
+    for (int number = 1; number <= state_copy_count; ++number) {
+        auto info = file_status(state_copy(*folder, number));
+        if (!info || !S_ISREG(info->st_mode))
+            continue;
+        double milliseconds = static_cast<double>(info->st_mtim.tv_sec) * 1000.0 + info->st_mtim.tv_nsec / 1'000'000;
+        copies.push_back(CopyInfo{number, milliseconds});
+    }
+    return copies;
+}
+
+Result<std::string> store_copy(int number)
+{
+    if (number < 1 || number > state_copy_count)
+        return Error{"Pennaloft keeps no copy number " + std::to_string(number) + "."};
+    auto folder = data_folder();
+    if (!folder)
+        return folder.error();
+    return read_text(state_copy(*folder, number));
+}
 
 int remove_store_temporaries(const fs::path& data_folder)
 {

@@ -57,6 +57,20 @@ TEST_F(DispatcherTest, DocumentMustBeTextBeforeAnythingHappens)
     EXPECT_TRUE(dialogs.open.empty()) << "no dialog for a refused export";
 }
 
+TEST_F(DispatcherTest, CopyNumberMustBeOneOfTheFive)
+{
+    std::optional<double> refused[] = {std::nullopt, 0, 6, 1.5, -1, 1e300};
+    for (const auto& number : refused) {
+        answers.clear();
+        dispatcher.dispatch(Call{"store_copy", ArgumentKind::Missing, {}, number},
+                            make_reply([this](Answer answer) { answers.push_back(std::move(answer)); }));
+        ASSERT_EQ(answers.size(), 1u);
+        ASSERT_FALSE(answers[0].ok());
+        EXPECT_EQ(answers[0].error().message, "store_copy needs a copy number from 1 to 5.");
+    }
+    EXPECT_FALSE(fs::exists(data()));
+}
+
 TEST_F(DispatcherTest, StoreAnswersHaveTheirShapes)
 {
     call("store_dir");
@@ -75,6 +89,21 @@ TEST_F(DispatcherTest, StoreAnswersHaveTheirShapes)
     EXPECT_EQ(*(*members)[0].value.as_text(), data().string());
     EXPECT_EQ((*members)[1].key, "document");
     EXPECT_EQ(*(*members)[1].value.as_text(), "{\"v\":1}");
+
+    answers.clear();
+    call("store_save", ArgumentKind::Text, "{\"v\":2}");
+    call("store_copies");
+    ASSERT_EQ(answers.size(), 2u);
+    ASSERT_TRUE(answers[1].ok());
+    const auto* list = answers[1].value().as_list();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->size(), 1u);
+    const auto* copy = (*list)[0].as_object();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ((*copy)[0].key, "number");
+    EXPECT_EQ(*(*copy)[0].value.as_number(), 1);
+    EXPECT_EQ((*copy)[1].key, "modified");
+    EXPECT_NE((*copy)[1].value.as_number(), nullptr);
 }
 
 TEST_F(DispatcherTest, DataFolderPathThatIsNotUnicodeIsShownWithReplacementCharacters)

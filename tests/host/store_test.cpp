@@ -12,6 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <optional>
+
 namespace pennaloft::testing {
 namespace {
 
@@ -63,7 +66,7 @@ TEST_F(StoreTest, SameTextIsRewrittenWithoutACopy)
     EXPECT_FALSE(fs::exists(data() / "backups"));
 }
 
-TEST_F(StoreTest, SixSavesFillFiveCopiesAndTheSeventhDropsTheOldest)
+TEST_F(StoreTest, SixSavesFillFiveCopiesAndTheSeventhKeepsTheOlderOnes)
 {
     for (int number = 1; number <= 6; ++number) {
         if (number > 2)
@@ -74,11 +77,101 @@ TEST_F(StoreTest, SixSavesFillFiveCopiesAndTheSeventhDropsTheOldest)
     for (int number = 1; number <= 5; ++number)
         EXPECT_EQ(read_bytes(copy(number)), "save " + std::to_string(6 - number)) << "copy " << number;
 
+    // All five are minutes apart at most: the new copy takes copy 1's place, and the older
+    // ones stay to reach back in time.
     age_copy();
     save("save 7");
-    for (int number = 1; number <= 5; ++number)
-        EXPECT_EQ(read_bytes(copy(number)), "save " + std::to_string(7 - number)) << "copy " << number;
+    EXPECT_EQ(read_bytes(copy(1)), "save 6");
+    for (int number = 2; number <= 5; ++number)
+        EXPECT_EQ(read_bytes(copy(number)), "save " + std::to_string(6 - number)) << "copy " << number;
     EXPECT_FALSE(fs::exists(copy(6)));
+}
+
+TEST(CopyLadder, DepthOfTheShift)
+{
+    constexpr long long minute = 60, hour = 60 * minute, day = 24 * hour, week = 7 * day;
+    constexpr long long now = 1'800'000'000;
+    using Times = std::array<std::optional<long long>, 5>;
+    struct Case {
+        const char* why;
+        Times modified;
+        int depth;
+    } cases[] = {
+        {"no copy yet", {}, 1},
+        {"copy 1 only: it moves to copy 2", {now, {}, {}, {}, {}}, 2},
+        {"a gap in the middle is filled first", {now, now - 5, {}, now - 9, now - 10}, 3},
+        {"all full, all recent: copy 1 is replaced", {now, now - 5, now - 9, now - 12, now - 20}, 1},
+        {"copy 2 a quarter of an hour behind: it moves down", {now, now - 15 * minute, now - 16 * minute, now - 17 * minute, now - 18 * minute}, 2},
+        {"copies 2 and 3 an hour apart as well", {now, now - 15 * minute, now - 75 * minute, now - 76 * minute, now - 77 * minute}, 3},
+        {"a day behind copy 3", {now, now - 20 * minute, now - 2 * hour, now - 26 * hour, now - 27 * hour}, 4},
+        {"the whole ladder has had its time: copy 5 goes", {now, now - hour, now - day, now - 3 * day, now - 3 * day - week}, 5},
+        {"copy 5 not yet a week behind copy 4: copy 4 goes", {now, now - hour, now - day, now - 3 * day, now - 5 * day}, 4},
+        {"a clock set back (copy 1 older than copy 2) moves nothing down", {now - day, now, now - 1, now - 2, now - 3}, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(copy_ladder_depth(c.modified), c.depth) << c.why;
+}
+
+TEST_F(StoreTest, CopiesSpreadOverTimeAsSavesGoOn)
+{
+    constexpr double minute = 60, hour = 60 * minute, day = 24 * hour;
+    // A week of history on disk: copy k is older the further down it sits.
+    save("now");
+    const double ages[] = {-10, -20 * minute, -2 * hour, -2 * day, -8 * day};
+    for (int number = 1; number <= 5; ++number) {
+        write_bytes(copy(number), "copy " + std::to_string(number));
+        set_modified_offset(copy(number), ages[number - 1]);
+    }
+    save("next");
+    // Copy 1 (10 s old) is the only one pushed out of the way; the rest keep reaching back.
+    EXPECT_EQ(read_bytes(copy(1)), "now");
+    EXPECT_EQ(read_bytes(copy(2)), "copy 1") << "a quarter of an hour newer than copy 2: copy 1 moved down";
+    EXPECT_EQ(read_bytes(copy(3)), "copy 2") << "an hour newer than copy 3";
+    EXPECT_EQ(read_bytes(copy(4)), "copy 3") << "a day newer than copy 4";
+    EXPECT_EQ(read_bytes(copy(5)), "copy 5") << "copy 4 is not a week newer than copy 5: copy 4 went";
+
+    // Many quick edits later, copies 2 to 5 are still the old ones.
+    for (int edit = 0; edit < 20; ++edit) {
+        age_copy();
+        save("edit " + std::to_string(edit));
+    }
+    EXPECT_EQ(read_bytes(copy(1)), "edit 18");
+    EXPECT_EQ(read_bytes(copy(3)), "copy 2");
+    EXPECT_EQ(read_bytes(copy(5)), "copy 5");
+}
+
+TEST_F(StoreTest, CopiesAreListedWithTheirTimesAndReadWithoutChange)
+{
+    auto none = store_copies();
+    ASSERT_TRUE(none.ok()) << none.error().message;
+    EXPECT_TRUE(none->empty());
+    EXPECT_FALSE(fs::exists(data()));
+
+    save("state");
+    write_bytes(copy(1), "one");
+    write_bytes(copy(3), "three");
+    set_modified_offset(copy(3), -3600);
+    fs::create_directories(copy(4)); // not a copy
+    auto copies = store_copies();
+    ASSERT_TRUE(copies.ok()) << copies.error().message;
+    ASSERT_EQ(copies->size(), 2u);
+    EXPECT_EQ((*copies)[0].number, 1);
+    EXPECT_EQ((*copies)[1].number, 3);
+    double hour_ms = 3600 * 1000.0;
+    EXPECT_NEAR((*copies)[0].modified_milliseconds - (*copies)[1].modified_milliseconds, hour_ms, 5000);
+
+    auto three = store_copy(3);
+    ASSERT_TRUE(three.ok()) << three.error().message;
+    EXPECT_EQ(*three, "three");
+    EXPECT_EQ(read_bytes(state()), "state") << "reading a copy restores nothing by itself";
+    for (int number : {0, 2, 6}) {
+        auto missing = store_copy(number);
+        EXPECT_FALSE(missing.ok()) << number;
+    }
+    write_bytes(copy(2), "caf\xE9");
+    auto bad = store_copy(2);
+    ASSERT_FALSE(bad.ok());
+    EXPECT_NE(bad.error().message.find("UTF-8"), std::string::npos) << bad.error().message;
 }
 
 TEST_F(StoreTest, CopyIntervalCountsWholeSecondsSinceCopyOne)
@@ -245,7 +338,10 @@ TEST_F(StoreTest, FailedShiftLeavesEveryCopyAndTheStateFile)
         write_bytes(copy(number), "copy " + std::to_string(number));
     // Copy 5 is a folder that is not empty: it is no copy to drop, so nothing may shift.
     fs::create_directories(copy(5) / "blocker");
-    age_copy();
+    // Spread over the ladder, so that the new copy pushes all of them down.
+    const double ages[] = {-60, -20 * 60, -2 * 3600, -2 * 86400, -10 * 86400};
+    for (int number = 1; number <= 5; ++number)
+        set_modified_offset(copy(number), ages[number - 1]);
 
     auto saved = store_save("new state");
     ASSERT_FALSE(saved.ok());

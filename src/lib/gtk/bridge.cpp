@@ -41,6 +41,9 @@ Call read_call(JSCValue* message)
     } else if (!jsc_value_is_undefined(document)) {
         call.document_kind = ArgumentKind::NotText;
     }
+    g_autoptr(JSCValue) number = jsc_value_object_get_property(arguments, "number");
+    if (jsc_value_is_number(number))
+        call.number = jsc_value_to_double(number);
     return call;
 }
 
@@ -50,6 +53,8 @@ JSCValue* to_javascript(JSCContext* context, const Value& value)
         g_autoptr(GBytes) bytes = g_bytes_new(text->data(), text->size());
         return jsc_value_new_string_from_bytes(context, bytes);
     }
+    if (const auto* number = value.as_number())
+        return jsc_value_new_number(context, *number);
     if (const auto* members = value.as_object()) {
         JSCValue* object = jsc_value_new_object(context, nullptr, nullptr);
         for (const auto& member : *members) {
@@ -57,6 +62,12 @@ JSCValue* to_javascript(JSCContext* context, const Value& value)
             jsc_value_object_set_property(object, member.key.c_str(), property);
         }
         return object;
+    }
+    if (const auto* items = value.as_list()) {
+        g_autoptr(GPtrArray) elements = g_ptr_array_new_with_free_func(g_object_unref);
+        for (const auto& item : *items)
+            g_ptr_array_add(elements, to_javascript(context, item));
+        return jsc_value_new_array_from_garray(context, elements);
     }
     return jsc_value_new_null(context);
 }

@@ -1,7 +1,7 @@
 // The shipped host's behaviour, driven through WebKitGTK's WebDriver: the test build of the same
 // sources, in a real window under Xvfb, with a data home of its own per test.
 import { execFileSync, spawn, spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, rmSync, statSync, utimesSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
 import {
@@ -443,3 +443,44 @@ async function waitFor(condition: () => boolean, timeout: number, message: strin
     await new Promise((r) => setTimeout(r, 200));
   }
 }
+
+test("Settings lists each copy with its date, and a copy is restored after the import question", async () => {
+  const home = freshHome();
+  app = await startApp({ home });
+  const { driver } = app;
+  await acceptTerms(app);
+  await driver.wait(async () => existsSync(stateFile(home)), 10_000, "the page did not save");
+  const saved = JSON.parse(readFileSync(stateFile(home), "utf8"));
+  const older = structuredClone(saved);
+  older.accounts[0].name = "Restored From Copy Two";
+  const backups = path.join(home, "data", "Pennaloft", "backups");
+  mkdirSync(backups, { recursive: true });
+  writeFileSync(path.join(backups, "pennaloft.2.json"), JSON.stringify(older));
+  const hourAgo = new Date(Date.now() - 3600_000);
+  utimesSync(path.join(backups, "pennaloft.2.json"), hourAgo, hourAgo);
+
+  await driver.executeScript(`document.querySelector('.tabs [data-tab="settings"]').click()`);
+  await driver.wait(
+    async () => driver.executeScript(`return document.querySelectorAll("#copyList [data-copy]").length > 0`),
+    10_000,
+    "no copy listed",
+  );
+  const listed: string[] = await driver.executeScript(
+    `return [...document.querySelectorAll("#copyList li")].map((li) => li.textContent)`,
+  );
+  const shown: string = await driver.executeScript(`return new Date(arguments[0]).toLocaleString()`, hourAgo.getTime());
+  expect(listed).toEqual([`Copy 2: ${shown}Restore this copy`]);
+
+  await driver.executeScript(`document.querySelector('#copyList [data-copy="2"]').click()`);
+  const question = await driver.wait(async () => driver.switchTo().alert().catch(() => null), 10_000, "no question");
+  expect(await question!.getText()).toBe("Replace everything in Pennaloft with this backup?");
+  await question!.accept();
+  const done = await driver.wait(async () => driver.switchTo().alert().catch(() => null), 10_000, "no confirmation");
+  expect(await done!.getText()).toBe("Backup restored.");
+  await done!.accept();
+  await driver.wait(
+    async () => readFileSync(stateFile(home), "utf8").includes("Restored From Copy Two"),
+    10_000,
+    "the copy did not become the saved document",
+  );
+});
