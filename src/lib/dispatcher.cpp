@@ -2,8 +2,10 @@
 
 #include "backup.hpp"
 #include "state_store.hpp"
+#include "text.hpp"
 
 #include <array>
+#include <cstdio>
 
 namespace pennaloft {
 
@@ -92,6 +94,24 @@ bool is_copy_number(const std::optional<double>& number)
     return number && *number >= 1 && *number <= state_copy_count && *number == static_cast<int>(*number);
 }
 
+// The refused name as the error shows it: control characters (a NUL would end the message
+// early on its way to the page) written as \u escapes, bytes that are not UTF-8 as U+FFFD.
+std::string shown_name(std::string_view name)
+{
+    std::string shown;
+    for (char c : to_utf8_lossy(name)) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", byte);
+            shown += escape;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 const Command* find_command(std::string_view name)
 {
     // std::string_view compares the whole length: a name with a NUL inside matches nothing.
@@ -107,7 +127,9 @@ void Dispatcher::dispatch(Call call, ReplyHandle reply)
 {
     const Command* command = find_command(call.name);
     if (!command)
-        return reply->answer(Error{"Pennaloft has no command named \"" + call.name + "\"."});
+        return reply->answer(Error{"Pennaloft has no command named \"" + shown_name(call.name) + "\"."});
+    if (command->needs == Needs::Document && call.document_kind == ArgumentKind::NotUnicode)
+        return reply->answer(Error{call.name + " was given a document that is not valid Unicode text."});
     if (command->needs == Needs::Document && call.document_kind != ArgumentKind::Text)
         return reply->answer(Error{call.name + " needs a document given as text."});
     if (command->needs == Needs::CopyNumber && !is_copy_number(call.number))

@@ -11,7 +11,8 @@
 
 namespace pennaloft {
 
-enum class ArgumentKind { Missing, NotText, Text };
+// NotUnicode: a string holding a lone surrogate, which no UTF-8 text can stand for.
+enum class ArgumentKind { Missing, NotText, NotUnicode, Text };
 
 struct Call {
     std::string name;

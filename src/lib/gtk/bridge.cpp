@@ -18,6 +18,14 @@ std::string string_bytes(JSCValue* string)
     return std::string(data ? data : "", size);
 }
 
+// A lone UTF-16 surrogate has no UTF-8 form: the conversion would store different text from
+// what the page sent, so such a string is told apart before it is converted.
+bool is_well_formed(JSCValue* string)
+{
+    g_autoptr(JSCValue) answer = jsc_value_object_invoke_method(string, "isWellFormed", G_TYPE_NONE);
+    return answer && jsc_value_is_boolean(answer) && jsc_value_to_boolean(answer);
+}
+
 // The message comes from the web process: read only what is needed, and only as the types
 // expected, before anything runs.
 Call read_call(JSCValue* message)
@@ -26,18 +34,21 @@ Call read_call(JSCValue* message)
     if (!jsc_value_is_object(message))
         return call;
     g_autoptr(JSCValue) name = jsc_value_object_get_property(message, "cmd");
-    if (jsc_value_is_string(name)) {
-        g_autofree char* text = jsc_value_to_string(name);
-        call.name = text;
-    }
+    // The whole name, NUL included: "store_save\0x" is no command.
+    if (jsc_value_is_string(name))
+        call.name = string_bytes(name);
 
     g_autoptr(JSCValue) arguments = jsc_value_object_get_property(message, "args");
     if (!jsc_value_is_object(arguments))
         return call;
     g_autoptr(JSCValue) document = jsc_value_object_get_property(arguments, "document");
     if (jsc_value_is_string(document)) {
-        call.document_kind = ArgumentKind::Text;
-        call.document = string_bytes(document);
+        if (is_well_formed(document)) {
+            call.document_kind = ArgumentKind::Text;
+            call.document = string_bytes(document);
+        } else {
+            call.document_kind = ArgumentKind::NotUnicode;
+        }
     } else if (!jsc_value_is_undefined(document)) {
         call.document_kind = ArgumentKind::NotText;
     }

@@ -102,6 +102,10 @@ test("a command outside the five, or a save without a text document, is refused 
     [{ cmd: "store_save", args: { document: 42 } }, "store_save needs a document given as text."],
     [{ cmd: "export_backup" }, "export_backup needs a document given as text."],
     ["store_dir", 'Pennaloft has no command named "".'],
+    // Names are compared whole: the part after a NUL is not dropped.
+    [{ cmd: "store_save\u0000x", args: { document: "{}" } }, 'Pennaloft has no command named "store_save\\u0000x".'],
+    // A lone surrogate has no UTF-8 form: storing it would store other text than was sent.
+    [{ cmd: "store_save", args: { document: '{"memo":"\uD800"}' } }, "store_save was given a document that is not valid Unicode text."],
   ];
   for (const [message, error] of refusals) {
     expect(await command(app.driver, message)).toMatchObject({ ok: false, error });
