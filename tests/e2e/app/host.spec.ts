@@ -62,12 +62,12 @@ test("serves the page under its policy, with the script running and the web font
 
   // The policy is enforced: a script the page did not ship does not run.
   const injected = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
-    let violation = null;
-    document.addEventListener("securitypolicyviolation", (e) => { violation = e.violatedDirective; });
+    // A refused inline script would have run as it was appended; the report comes after.
+    document.addEventListener("securitypolicyviolation",
+      (e) => done({ ran: window.injectedRan === true, violation: e.violatedDirective }), { once: true });
     const script = document.createElement("script");
     script.textContent = "window.injectedRan = true";
-    document.head.append(script);
-    setTimeout(() => done({ ran: window.injectedRan === true, violation }), 200);`);
+    document.head.append(script);`);
   expect(injected).toEqual({ ran: false, violation: expect.stringMatching(/^script-src/) });
 
   // Nothing but the app origin is ever shown, so no other page can reach the commands.
@@ -139,8 +139,13 @@ test("the page's saved document survives a restart of the program", async () => 
     ok: true,
     value: { path: path.join(home, "data", "Pennaloft"), document: saved },
   });
-  // The page read it back: the terms are accepted, so their dialog stays closed.
-  await new Promise((r) => setTimeout(r, 500));
+  // The page read it back: the terms are accepted, so their dialog stays closed once the
+  // page has drawn the document it read.
+  await app.driver.wait(
+    async () => app!.driver.executeScript(`return document.getElementById("acctSelect").options.length > 0`),
+    10_000,
+    "the page did not draw its document",
+  );
   expect(await app.driver.executeScript(`return document.getElementById("termsDlg").open`)).toBe(false);
 });
 
@@ -228,7 +233,12 @@ test("window.print() prints on Letter at true size, and afterprint follows its r
     `(() => {
       const events = [];
       addEventListener("beforeprint", () => events.push("beforeprint"));
-      addEventListener("afterprint", () => events.push("afterprint"));
+      // Reported once afterprint has come, on a fresh turn so that a wrong order shows.
+      addEventListener("afterprint", () => {
+        events.push("afterprint");
+        setTimeout(() => window.webkit.messageHandlers.pennaloft.postMessage(
+          { cmd: "store_save", args: { document: JSON.stringify(events) } }), 0);
+      });
       // An 8.5 × 11 in sheet, as the page prints, with one CSS pixel at 1 in from its corner.
       const body = document.createElement("body");
       body.style.margin = "0";
@@ -242,8 +252,6 @@ test("window.print() prints on Letter at true size, and afterprint follows its r
       setTimeout(() => {
         window.print();
         events.push("returned");
-        setTimeout(() => window.webkit.messageHandlers.pennaloft.postMessage(
-          { cmd: "store_save", args: { document: JSON.stringify(events) } }), 500);
       }, 100);
     })();`,
   );
@@ -364,9 +372,11 @@ test("a page download asks where to save under the page's name, and asks before 
   try {
     const dialog = await windowNamed("Save file");
     // The name is filled in; the folder holds a file of that name, so Save asks first.
+    const before = visibleWindows();
     execFileSync("xdotool", ["key", "--window", dialog, "Return"]);
-    await new Promise((r) => setTimeout(r, 1500));
+    const question = await newWindow(before);
     expect(readFileSync(path.join(home, "register.csv"), "utf8")).toBe("older export");
+    execFileSync("xdotool", ["windowfocus", "--sync", question]);
     execFileSync("xdotool", ["key", "Return"]); // Replace
     await waitFor(
       () => readFileSync(path.join(home, "register.csv"), "utf8") === "Check No,Date\r\n",
@@ -411,6 +421,24 @@ test("export_backup asks in the data folder and adds .pennaloft to a bare name",
   expect(JSON.parse(readFileSync(stateFile(home), "utf8"))).toEqual({ answer: path.join(data, "march.pennaloft") });
   expect(readFileSync(path.join(data, "march.pennaloft"), "utf8")).toBe('{"backup":true}');
 });
+
+function visibleWindows(): Set<string> {
+  try {
+    return new Set(execFileSync("xdotool", ["search", "--onlyvisible", "--name", ""], { encoding: "utf8" }).trim().split("\n"));
+  } catch {
+    return new Set();
+  }
+}
+
+/** The first window that shows up beside those seen before, such as a dialog's question. */
+async function newWindow(before: Set<string>): Promise<string> {
+  let found = "";
+  await waitFor(() => {
+    found = [...visibleWindows()].find((id) => id !== "" && !before.has(id)) ?? "";
+    return found !== "";
+  }, 20_000, "no new window appeared");
+  return found;
+}
 
 async function windowNamed(name: string): Promise<string> {
   let id = "";
