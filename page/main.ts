@@ -17,6 +17,7 @@ import { bindWrite, renderPayees, showNextNo } from "./records/write";
 import { renderPreview as renderWritePreview } from "./records/write-preview";
 import { bindRegister, renderRegister } from "./records/register";
 import { bindBackup } from "./records/backup";
+import { bindCopies } from "./records/copies";
 import { bindPreview } from "./compose/fit";
 import { registerMicr, registerScaleMicr } from "./compose/micr";
 
@@ -72,6 +73,7 @@ async function start(): Promise<void> {
   bindWrite();
   bindRegister();
   bindBackup();
+  bindCopies();
   bindTerms();
   bindTour();
   frameBannerTest();

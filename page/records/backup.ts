@@ -17,6 +17,11 @@ async function importFile(file: File): Promise<void> {
   } catch {
     return;
   }
+  restoreBackupText(text);
+}
+
+/** Replaces the document with a backup's text, after the import question; a copy of the file store restores the same way. */
+export function restoreBackupText(text: string): void {
   const doc = importedDocument(text, S.prefs);
   if (!doc) {
     window.alert(NOT_A_BACKUP);

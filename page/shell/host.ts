@@ -3,7 +3,14 @@
 // the web view's local storage, which refuses anything past 5 MiB.
 import { LS, setMedium, type Medium } from "../state/store";
 
-export type CommandName = "store_dir" | "store_load" | "store_save" | "export_backup" | "import_backup";
+export type CommandName =
+  | "store_dir"
+  | "store_load"
+  | "store_save"
+  | "store_copies"
+  | "store_copy"
+  | "export_backup"
+  | "import_backup";
 
 interface MessageHandler {
   postMessage(message: unknown): Promise<unknown>;

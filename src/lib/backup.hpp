@@ -1,7 +1,7 @@
 // Backup files moved between the user's disk and the page through the native file dialogs.
 #pragma once
 
-#include "../dialog/file_dialog.hpp"
+#include "file_dialog.hpp"
 #include "reply.hpp"
 
 #include <filesystem>

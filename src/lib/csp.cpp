@@ -15,7 +15,9 @@ std::string content_security_policy(std::string_view script_hash, std::string_vi
     policy += script_hash;
     policy += "'; style-src 'self' 'unsafe-inline' 'nonce-";
     policy += nonce;
-    policy += "'; img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'";
+    // No child frame at all: a same-origin frame (about:blank, srcdoc, blob:) would share the
+    // page's access to the host's commands.
+    policy += "'; img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'; frame-src 'none'; child-src 'none'";
     return policy;
 }
 

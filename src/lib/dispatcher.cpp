@@ -2,15 +2,14 @@
 
 #include "backup.hpp"
 #include "state_store.hpp"
+#include "text.hpp"
+
+#include <array>
+#include <cstdio>
 
 namespace pennaloft {
 
 namespace {
-
-bool needs_document(std::string_view name)
-{
-    return name == "store_save" || name == "export_backup";
-}
 
 Answer answer_of(Status status)
 {
@@ -19,38 +18,123 @@ Answer answer_of(Status status)
     return Value::null();
 }
 
+void run_store_dir(Call&, FileDialogs&, ReplyHandle reply)
+{
+    auto folder = store_dir();
+    if (!folder)
+        return reply->answer(folder.error());
+    reply->answer(Value::text(std::move(*folder)));
+}
+
+void run_store_load(Call&, FileDialogs&, ReplyHandle reply)
+{
+    auto loaded = store_load();
+    if (!loaded)
+        return reply->answer(loaded.error());
+    Value document = loaded->document ? Value::text(std::move(*loaded->document)) : Value::null();
+    reply->answer(Value::object({{"path", Value::text(std::move(loaded->path))}, {"document", std::move(document)}}));
+}
+
+void run_store_save(Call& call, FileDialogs&, ReplyHandle reply)
+{
+    reply->answer(answer_of(store_save(call.document)));
+}
+
+void run_store_copies(Call&, FileDialogs&, ReplyHandle reply)
+{
+    auto copies = store_copies();
+    if (!copies)
+        return reply->answer(copies.error());
+    Value::List list;
+    for (const auto& copy : *copies)
+        list.push_back(Value::object({{"number", Value::number(copy.number)},
+                                      {"modified", Value::number(copy.modified_milliseconds)}}));
+    reply->answer(Value::list(std::move(list)));
+}
+
+void run_store_copy(Call& call, FileDialogs&, ReplyHandle reply)
+{
+    auto text = store_copy(static_cast<int>(*call.number));
+    if (!text)
+        return reply->answer(text.error());
+    reply->answer(Value::text(std::move(*text)));
+}
+
+void run_export_backup(Call& call, FileDialogs& dialogs, ReplyHandle reply)
+{
+    export_backup(std::move(call.document), dialogs, std::move(reply));
+}
+
+void run_import_backup(Call&, FileDialogs& dialogs, ReplyHandle reply)
+{
+    import_backup(dialogs, std::move(reply));
+}
+
+// What a command is refused without, before it runs.
+enum class Needs { Nothing, Document, CopyNumber };
+
+struct Command {
+    std::string_view name;
+    Needs needs;
+    void (*run)(Call& call, FileDialogs& dialogs, ReplyHandle reply);
+};
+
+constexpr std::array commands{
+    Command{"store_dir", Needs::Nothing, run_store_dir},
+    Command{"store_load", Needs::Nothing, run_store_load},
+    Command{"store_save", Needs::Document, run_store_save},
+    Command{"store_copies", Needs::Nothing, run_store_copies},
+    Command{"store_copy", Needs::CopyNumber, run_store_copy},
+    Command{"export_backup", Needs::Document, run_export_backup},
+    Command{"import_backup", Needs::Nothing, run_import_backup},
+};
+
+bool is_copy_number(const std::optional<double>& number)
+{
+    return number && *number >= 1 && *number <= state_copy_count && *number == static_cast<int>(*number);
+}
+
+// The refused name as the error shows it: control characters (a NUL would end the message
+// early on its way to the page) written as \u escapes, bytes that are not UTF-8 as U+FFFD.
+std::string shown_name(std::string_view name)
+{
+    std::string shown;
+    for (char c : to_utf8_lossy(name)) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", byte);
+            shown += escape;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+const Command* find_command(std::string_view name)
+{
+    // std::string_view compares the whole length: a name with a NUL inside matches nothing.
+    for (const auto& command : commands)
+        if (command.name == name)
+            return &command;
+    return nullptr;
+}
+
 } // namespace
 
 void Dispatcher::dispatch(Call call, ReplyHandle reply)
 {
-    const std::string& name = call.name;
-    bool known = false;
-    for (auto command : command_names)
-        known = known || command == name;
-    if (!known)
-        return reply->answer(Error{"Pennaloft has no command named \"" + name + "\"."});
-    if (needs_document(name) && call.document_kind != ArgumentKind::Text)
-        return reply->answer(Error{name + " needs a document given as text."});
-
-    if (name == "store_dir") {
-        auto folder = store_dir();
-        if (!folder)
-            return reply->answer(folder.error());
-        return reply->answer(Value::text(std::move(*folder)));
-    }
-    if (name == "store_load") {
-        auto loaded = store_load();
-        if (!loaded)
-            return reply->answer(loaded.error());
-        Value document = loaded->document ? Value::text(std::move(*loaded->document)) : Value::null();
-        return reply->answer(Value::object({{"path", Value::text(std::move(loaded->path))},
-                                            {"document", std::move(document)}}));
-    }
-    if (name == "store_save")
-        return reply->answer(answer_of(store_save(call.document)));
-    if (name == "export_backup")
-        return export_backup(std::move(call.document), m_dialogs, std::move(reply));
-    import_backup(m_dialogs, std::move(reply));
+    const Command* command = find_command(call.name);
+    if (!command)
+        return reply->answer(Error{"Pennaloft has no command named \"" + shown_name(call.name) + "\"."});
+    if (command->needs == Needs::Document && call.document_kind == ArgumentKind::NotUnicode)
+        return reply->answer(Error{call.name + " was given a document that is not valid Unicode text."});
+    if (command->needs == Needs::Document && call.document_kind != ArgumentKind::Text)
+        return reply->answer(Error{call.name + " needs a document given as text."});
+    if (command->needs == Needs::CopyNumber && !is_copy_number(call.number))
+        return reply->answer(Error{call.name + " needs a copy number from 1 to " + std::to_string(state_copy_count) + "."});
+    command->run(call, m_dialogs, std::move(reply));
 }
 
 } // namespace pennaloft

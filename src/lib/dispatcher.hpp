@@ -1,25 +1,24 @@
 // Routes the page's command calls. The call arrives from the web process and is checked here
-// before anything runs: only the five names, and a text document where one is needed.
+// before anything runs: only the names of the command table (dispatcher.cpp), and a text
+// document where the table says one is needed.
 #pragma once
 
-#include "../dialog/file_dialog.hpp"
+#include "file_dialog.hpp"
 #include "reply.hpp"
 
-#include <array>
+#include <optional>
 #include <string>
-#include <string_view>
 
 namespace pennaloft {
 
-inline constexpr std::array<std::string_view, 5> command_names{
-    "store_dir", "store_load", "store_save", "export_backup", "import_backup"};
-
-enum class ArgumentKind { Missing, NotText, Text };
+// NotUnicode: a string holding a lone surrogate, which no UTF-8 text can stand for.
+enum class ArgumentKind { Missing, NotText, NotUnicode, Text };
 
 struct Call {
     std::string name;
     ArgumentKind document_kind = ArgumentKind::Missing;
     std::string document; // only with ArgumentKind::Text
+    std::optional<double> number = std::nullopt; // args.number when it is a number
 };
 
 class Dispatcher {

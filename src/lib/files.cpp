@@ -6,12 +6,37 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace pennaloft {
 
 namespace fs = std::filesystem;
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
+{
+    if (this != &other) {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+        m_descriptor = other.m_descriptor;
+        other.m_descriptor = -1;
+    }
+    return *this;
+}
+
+FileDescriptor::~FileDescriptor()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
+
+bool FileDescriptor::close()
+{
+    int descriptor = m_descriptor;
+    m_descriptor = -1;
+    return ::close(descriptor) == 0;
+}
 
 Error system_error(std::string_view step, const fs::path& path, int error_number)
 {
@@ -51,28 +76,25 @@ bool path_exists(const fs::path& path)
 
 Result<std::string> read_file(const fs::path& path)
 {
-    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.is_open())
         return system_error("couldn't open", path, errno);
     std::string bytes;
     struct stat info {};
-    if (::fstat(descriptor, &info) == 0 && info.st_size > 0)
+    if (::fstat(file.get(), &info) == 0 && info.st_size > 0)
         bytes.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[1 << 16];
     for (;;) {
-        ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+        ssize_t count = ::read(file.get(), buffer, sizeof buffer);
         if (count == 0)
             break;
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            int error_number = errno;
-            ::close(descriptor);
-            return system_error("couldn't read", path, error_number);
+            return system_error("couldn't read", path, errno);
         }
         bytes.append(buffer, static_cast<std::size_t>(count));
     }
-    ::close(descriptor);
     return bytes;
 }
 
@@ -108,61 +130,137 @@ Status write_all(int descriptor, std::string_view bytes, const fs::path& path)
     return done();
 }
 
+} // namespace
+
 // A rename is only durable once the folder holding the new name reaches the disk.
 Status sync_folder(const fs::path& folder)
 {
     const fs::path& where = folder.empty() ? fs::path(".") : folder;
-    int descriptor = ::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0)
+    FileDescriptor directory(::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.is_open())
         return system_error("couldn't open the folder to flush it", where, errno);
-    int result = ::fsync(descriptor);
-    int error_number = errno;
-    ::close(descriptor);
     // Some file systems cannot flush a folder at all (EINVAL); their renames are as durable
     // as they get.
-    if (result != 0 && error_number != EINVAL)
-        return system_error("couldn't flush the folder", where, error_number);
+    if (::fsync(directory.get()) != 0 && errno != EINVAL)
+        return system_error("couldn't flush the folder", where, errno);
     return done();
+}
+
+Status rename_file(const fs::path& from, const fs::path& to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return system_error("couldn't rename " + path_text(from) + " to", to, errno);
+    return done();
+}
+
+Result<PendingWrite> write_temporary(const fs::path& target, std::string_view bytes)
+{
+    PENNALOFT_TRY(create_folders(target.parent_path()));
+
+    fs::path temporary = safe_write_temporary(target, nanoseconds_now());
+    FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, private_file_mode));
+    if (!file.is_open())
+        return system_error("couldn't create the temporary file", temporary, errno);
+    // Held until the write is committed or dropped; a process that dies lets go of it.
+    ::flock(file.get(), LOCK_EX | LOCK_NB);
+    // From here on the pending write owns the file and removes it on any failure.
+    PendingWrite pending(temporary, target, FileDescriptor(::dup(file.get())));
+    // A leftover file of the same name keeps its old mode through O_CREAT.
+    ::fchmod(file.get(), private_file_mode);
+
+    PENNALOFT_TRY(write_all(file.get(), bytes, temporary));
+    if (::fsync(file.get()) != 0)
+        return system_error("couldn't flush", temporary, errno);
+    if (!file.close())
+        return system_error("couldn't close", temporary, errno);
+    return pending;
+}
+
+PendingWrite::PendingWrite(PendingWrite&& other) noexcept
+    : m_temporary(std::move(other.m_temporary))
+    , m_target(std::move(other.m_target))
+    , m_lock(std::move(other.m_lock))
+    , m_settled(other.m_settled)
+{
+    other.m_settled = true;
+}
+
+PendingWrite::~PendingWrite()
+{
+    if (!m_settled)
+        ::unlink(m_temporary.c_str());
+}
+
+Status PendingWrite::commit()
+{
+    m_settled = true;
+    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+        int first_error = errno;
+        if (!path_exists(m_target)) {
+            ::unlink(m_temporary.c_str());
+            return system_error("couldn't rename the temporary file to", m_target, first_error);
+        }
+        if (::unlink(m_target.c_str()) != 0) {
+            int error_number = errno;
+            ::unlink(m_temporary.c_str());
+            return system_error("couldn't replace", m_target, error_number);
+        }
+        if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+            return system_error("couldn't rename the temporary file to", m_target, errno);
+    }
+    return sync_folder(m_target.parent_path());
+}
+
+Status safe_write(const fs::path& target, std::string_view bytes)
+{
+    auto pending = write_temporary(target, bytes);
+    if (!pending)
+        return pending.error();
+    return pending->commit();
+}
+
+namespace {
+
+// ".<name>.<digits>.tmp" for one of names.
+bool is_temporary_of(const std::string& entry, const std::vector<std::string>& names)
+{
+    for (const auto& name : names) {
+        std::string prefix = "." + name + ".";
+        if (entry.size() <= prefix.size() + 4 || !entry.starts_with(prefix) || !entry.ends_with(".tmp"))
+            continue;
+        std::string_view digits(entry.data() + prefix.size(), entry.size() - prefix.size() - 4);
+        bool all_digits = !digits.empty();
+        for (char c : digits)
+            all_digits = all_digits && c >= '0' && c <= '9';
+        if (all_digits)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
 
-Status safe_write(const fs::path& target, std::string_view bytes)
+int remove_stale_temporaries(const fs::path& folder, const std::vector<std::string>& names)
 {
-    fs::path folder = target.parent_path();
-    PENNALOFT_TRY(create_folders(folder));
-
-    fs::path temporary = safe_write_temporary(target, nanoseconds_now());
-    int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, private_file_mode);
-    if (descriptor < 0)
-        return system_error("couldn't create the temporary file", temporary, errno);
-    // A leftover file of the same name keeps its old mode through O_CREAT.
-    ::fchmod(descriptor, private_file_mode);
-
-    if (auto written = write_all(descriptor, bytes, temporary); !written) {
-        ::close(descriptor);
-        return written.error();
+    int removed = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        std::string name = entry.path().filename().native();
+        if (!is_temporary_of(name, names))
+            continue;
+        FileDescriptor file(::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!file.is_open())
+            continue;
+        struct stat info {};
+        if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        // A write in progress (here or in a second running program) holds its lock.
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (::unlink(entry.path().c_str()) == 0)
+            ++removed;
     }
-    if (::fsync(descriptor) != 0) {
-        int error_number = errno;
-        ::close(descriptor);
-        return system_error("couldn't flush", temporary, error_number);
-    }
-    if (::close(descriptor) != 0)
-        return system_error("couldn't close", temporary, errno);
-
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        int first_error = errno;
-        if (!path_exists(target)) {
-            ::unlink(temporary.c_str());
-            return system_error("couldn't rename the temporary file to", target, first_error);
-        }
-        if (::unlink(target.c_str()) != 0)
-            return system_error("couldn't replace", target, errno);
-        if (::rename(temporary.c_str(), target.c_str()) != 0)
-            return system_error("couldn't rename the temporary file to", target, errno);
-    }
-    return sync_folder(folder);
+    return removed;
 }
 
 } // namespace pennaloft

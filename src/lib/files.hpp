@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pennaloft {
 
@@ -23,10 +24,72 @@ bool path_exists(const std::filesystem::path& path);
 
 Error system_error(std::string_view step, const std::filesystem::path& path, int error_number);
 
+// Owns an open file descriptor: closed on every path out. close() is offered apart for the
+// one place that must hear about a failed close (data not yet on the disk).
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int descriptor) : m_descriptor(descriptor) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : m_descriptor(other.m_descriptor) { other.m_descriptor = -1; }
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor();
+
+    bool is_open() const { return m_descriptor >= 0; }
+    int get() const { return m_descriptor; }
+
+    // Closes now; false with errno set when the close failed.
+    bool close();
+
+private:
+    int m_descriptor = -1;
+};
+
+// The first half of a safe write: the bytes are on the disk in the temporary sibling, not yet
+// renamed over the target. Dropped without commit(), the temporary file is removed. While it
+// lives, the temporary file is locked, so that remove_stale_temporaries() in another process
+// leaves it alone.
+class PendingWrite {
+public:
+    PendingWrite(std::filesystem::path temporary, std::filesystem::path target, FileDescriptor lock)
+        : m_temporary(std::move(temporary)), m_target(std::move(target)), m_lock(std::move(lock)) {}
+    PendingWrite(PendingWrite&& other) noexcept;
+    PendingWrite& operator=(PendingWrite&&) = delete;
+    ~PendingWrite();
+
+    const std::filesystem::path& target() const { return m_target; }
+
+    // Renames the temporary file over the target and flushes the folder. A failed commit
+    // removes the temporary file, except when the target was already deleted for the second
+    // try: the temporary file then holds the only copy of the new bytes and stays.
+    Status commit();
+
+private:
+    std::filesystem::path m_temporary;
+    std::filesystem::path m_target;
+    FileDescriptor m_lock;
+    bool m_settled = false;
+};
+
+// Writes bytes into a fresh temporary sibling ".<name>.<nanoseconds>.tmp" of target and makes
+// them reach the disk. On failure the temporary file is gone again.
+Result<PendingWrite> write_temporary(const std::filesystem::path& target, std::string_view bytes);
+
 // Stores bytes at target so that a reader sees the whole old file or the whole new one:
-// the bytes go to a temporary sibling ".<name>.<nanoseconds>.tmp", reach the disk, and
-// the temporary file is renamed over the target.
+// write_temporary() then commit().
 Status safe_write(const std::filesystem::path& target, std::string_view bytes);
+
+// Removes from folder the temporary files ".<name>.<digits>.tmp" that safe writes of the given
+// file names left behind when their process was killed; a temporary file still locked by a
+// running write, and anything of another name, stays. Returns how many were removed.
+int remove_stale_temporaries(const std::filesystem::path& folder, const std::vector<std::string>& names);
+
+// Renames from to to, flushing nothing; the system's error names the step.
+Status rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Makes the renames inside folder durable.
+Status sync_folder(const std::filesystem::path& folder);
 
 // The temporary file's name for a target at a given clock reading; exposed for tests.
 std::filesystem::path safe_write_temporary(const std::filesystem::path& target,

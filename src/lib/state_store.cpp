@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace pennaloft {
 
@@ -38,37 +39,157 @@ Result<std::string> read_text(const fs::path& path)
 
 // True while copy 1 is younger than the copy interval. A copy stamped in the future (a clock
 // that went back) never holds the next copy off.
+long long nanoseconds_now()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 bool copy_is_recent(const fs::path& copy)
 {
     struct stat info {};
     if (::stat(copy.c_str(), &info) != 0)
         return false;
-    using namespace std::chrono;
-    long long now = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+    long long now = nanoseconds_now();
     long long modified = static_cast<long long>(info.st_mtim.tv_sec) * 1'000'000'000LL + info.st_mtim.tv_nsec;
     if (modified > now)
         return false;
     return (now - modified) / 1'000'000'000LL < copy_interval_seconds;
 }
 
-Status keep_copy(const fs::path& folder, std::string_view old_content)
+std::optional<struct stat> file_status(const fs::path& path)
 {
-    PENNALOFT_TRY(create_folders(folder / "backups"));
-    if (copy_is_recent(state_copy(folder, 1)))
-        return done();
-    for (int to = state_copy_count; to > 1; --to) {
-        fs::path from_path = state_copy(folder, to - 1);
-        fs::path to_path = state_copy(folder, to);
-        if (!path_exists(from_path))
-            continue;
-        ::unlink(to_path.c_str());
-        if (::rename(from_path.c_str(), to_path.c_str()) != 0)
-            return system_error("couldn't move the copy " + path_text(from_path) + " to", to_path, errno);
-    }
-    return safe_write(state_copy(folder, 1), old_content);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return info;
 }
 
+int copy_depth(const fs::path& folder)
+{
+    std::array<std::optional<long long>, state_copy_count> modified;
+    for (int number = 1; number <= state_copy_count; ++number)
+        if (auto info = file_status(state_copy(folder, number)))
+            modified[number - 1] = static_cast<long long>(info->st_mtim.tv_sec);
+    return copy_ladder_depth(modified);
+}
+
+// The shift of the copies, done so that it can be undone: the copy that is dropped is first
+// set aside under a temporary name, and only deleted once the new copy and the new state file
+// are both in place.
+class CopyShift {
+public:
+    CopyShift(fs::path folder, int depth) : m_folder(std::move(folder)), m_depth(depth) {}
+    CopyShift(const CopyShift&) = delete;
+    CopyShift& operator=(const CopyShift&) = delete;
+    ~CopyShift()
+    {
+        if (!m_finished)
+            undo();
+    }
+
+    // Makes room at copy 1.
+    Status run()
+    {
+        fs::path dropped = state_copy(m_folder, m_depth);
+        if (struct stat info {}; ::lstat(dropped.c_str(), &info) == 0) {
+            // Only a file is a copy to drop; anything else in its place is not ours to remove.
+            if (!S_ISREG(info.st_mode))
+                return system_error("couldn't replace", dropped, S_ISDIR(info.st_mode) ? EISDIR : EEXIST);
+            fs::path aside = safe_write_temporary(dropped, nanoseconds_now());
+            PENNALOFT_TRY(rename_file(dropped, aside));
+            m_aside = aside;
+        }
+        for (int to = m_depth; to > 1; --to) {
+            fs::path from = state_copy(m_folder, to - 1);
+            if (!path_exists(from))
+                continue;
+            PENNALOFT_TRY(rename_file(from, state_copy(m_folder, to)));
+            m_moved.push_back(to);
+        }
+        return done();
+    }
+
+    // The new copy 1 and state file are in place: the dropped copy goes for good.
+    void finish()
+    {
+        m_finished = true;
+        if (m_aside)
+            ::unlink(m_aside->c_str());
+    }
+
+private:
+    void undo()
+    {
+        // The newest move first, so that each name is free when its copy comes back.
+        for (auto it = m_moved.rbegin(); it != m_moved.rend(); ++it) {
+            fs::path back = state_copy(m_folder, *it - 1);
+            ::rename(state_copy(m_folder, *it).c_str(), back.c_str());
+        }
+        if (m_aside)
+            ::rename(m_aside->c_str(), state_copy(m_folder, m_depth).c_str());
+    }
+
+    fs::path m_folder;
+    int m_depth;
+    std::optional<fs::path> m_aside;
+    std::vector<int> m_moved;
+    bool m_finished = false;
+};
+
 } // namespace
+
+int copy_ladder_depth(const std::array<std::optional<long long>, state_copy_count>& modified)
+{
+    for (int number = 1; number < state_copy_count; ++number) {
+        const auto& pushed = modified[number - 1];
+        if (!pushed)
+            return number;
+        bool room_below = false;
+        for (int below = number + 1; below <= state_copy_count; ++below)
+            room_below = room_below || !modified[below - 1];
+        // Copy number moves down over the next one only when that one has had its time.
+        const auto& next = modified[number];
+        if (!room_below && *pushed - *next < copy_ladder_gaps_seconds[number - 1])
+            return number;
+    }
+    return state_copy_count;
+}
+
+Result<std::vector<CopyInfo>> store_copies()
+{
+    auto folder = data_folder();
+    if (!folder)
+        return folder.error();
+    std::vector<CopyInfo> copies;
+    for (int number = 1; number <= state_copy_count; ++number) {
+        auto info = file_status(state_copy(*folder, number));
+        if (!info || !S_ISREG(info->st_mode))
+            continue;
+        double milliseconds = static_cast<double>(info->st_mtim.tv_sec) * 1000.0 + info->st_mtim.tv_nsec / 1'000'000;
+        copies.push_back(CopyInfo{number, milliseconds});
+    }
+    return copies;
+}
+
+Result<std::string> store_copy(int number)
+{
+    if (number < 1 || number > state_copy_count)
+        return Error{"Pennaloft keeps no copy number " + std::to_string(number) + "."};
+    auto folder = data_folder();
+    if (!folder)
+        return folder.error();
+    return read_text(state_copy(*folder, number));
+}
+
+int remove_store_temporaries(const fs::path& data_folder)
+{
+    std::vector<std::string> copies;
+    for (int number = 1; number <= state_copy_count; ++number)
+        copies.push_back(state_copy(data_folder, number).filename().native());
+    return remove_stale_temporaries(data_folder, {state_file_name})
+        + remove_stale_temporaries(data_folder / "backups", copies);
+}
 
 Result<std::string> store_dir()
 {
@@ -84,6 +205,8 @@ Result<Loaded> store_load()
     if (!folder)
         return folder.error();
     Loaded loaded{path_text(*folder), std::nullopt};
+    // The page loads once as it starts: the moment to clear what a killed save left behind.
+    remove_store_temporaries(*folder);
 
     fs::path state = state_file(*folder);
     if (path_exists(state)) {
@@ -119,15 +242,40 @@ Status store_save(std::string_view document)
         return folder.error();
     PENNALOFT_TRY(create_folders(*folder));
 
+    // Nothing that exists is moved or replaced before every new byte is on the disk: on a
+    // full disk or any other failure, the state file and all copies stay as they were.
     fs::path state = state_file(*folder);
+    std::optional<PendingWrite> new_copy;
     if (path_exists(state)) {
-        // An unreadable state file still gets replaced; its copy is then empty.
+        // A state file that cannot be read (a folder in its place) has no content to keep: an
+        // empty copy would only push the oldest real copy out.
         auto old_content = read_file(state);
-        std::string_view old_bytes = old_content ? std::string_view(*old_content) : std::string_view();
-        if (old_bytes != document)
-            PENNALOFT_TRY(keep_copy(*folder, old_bytes));
+        if (old_content && *old_content != document) {
+            PENNALOFT_TRY(create_folders(*folder / "backups"));
+            if (!copy_is_recent(state_copy(*folder, 1))) {
+                auto written = write_temporary(state_copy(*folder, 1), *old_content);
+                if (!written)
+                    return written.error();
+                new_copy.emplace(std::move(*written));
+            }
+        }
     }
-    return safe_write(state, document);
+    auto new_state = write_temporary(state, document);
+    if (!new_state)
+        return new_state.error();
+
+    if (!new_copy)
+        return new_state->commit();
+    CopyShift shift(*folder, copy_depth(*folder));
+    PENNALOFT_TRY(shift.run());
+    PENNALOFT_TRY(new_copy->commit());
+    if (auto committed = new_state->commit(); !committed) {
+        // The state file is as it was, so copy 1 would only repeat it: take it back out.
+        ::unlink(state_copy(*folder, 1).c_str());
+        return committed.error();
+    }
+    shift.finish();
+    return done();
 }
 
 } // namespace pennaloft

@@ -4,23 +4,47 @@
 
 #include "result.hpp"
 
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pennaloft {
 
 inline constexpr std::size_t document_size_limit = 52'428'800;
 inline constexpr int state_copy_count = 5;
 inline constexpr long long copy_interval_seconds = 2;
+// The copies reach back in time: copy k+1 stays until the copy that would take its place is at
+// least this much newer than it (entry k-1 for copy k+1). So copy 1 is the newest save older
+// than the copy interval, copy 2 one from the last quarter of an hour or so, copy 3 about an
+// hour old or more, copy 4 a day, copy 5 a week.
+inline constexpr std::array<long long, 4> copy_ladder_gaps_seconds{15 * 60, 60 * 60, 24 * 60 * 60, 7 * 24 * 60 * 60};
 inline constexpr const char* state_file_name = "pennaloft.json";
 inline constexpr const char* too_large_to_save = "Pennaloft couldn't save because the file is too large.";
 
 std::filesystem::path state_file(const std::filesystem::path& data_folder);
 // Copy 1 is the newest.
 std::filesystem::path state_copy(const std::filesystem::path& data_folder, int number);
+
+// Where a new copy 1 stops the shift: copies 1 to depth-1 move down one number and the old copy
+// at depth goes. modified[k-1] is copy k's last-modified time in seconds, or nothing when copy
+// k is missing. While any copy is missing, the copies fill up one step apart.
+int copy_ladder_depth(const std::array<std::optional<long long>, state_copy_count>& modified);
+
+struct CopyInfo {
+    int number;
+    // Last-modified time, milliseconds since 1970 (what the page's Date takes).
+    double modified_milliseconds;
+};
+
+// The copies that exist, copy 1 first.
+Result<std::vector<CopyInfo>> store_copies();
+
+// The text of copy number (1 to 5), read as UTF-8. Changes nothing.
+Result<std::string> store_copy(int number);
 
 struct Loaded {
     std::string path;
@@ -31,10 +55,17 @@ struct Loaded {
 Result<std::string> store_dir();
 
 // The saved document, or the newest copy when the state file is missing or blank (the copy
-// is then written back as the state file). Creates no folder.
+// is then written back as the state file). Creates no folder. First removes the temporary
+// files that killed saves left behind.
 Result<Loaded> store_load();
 
 // Writes the document, first keeping the file's earlier content as copy 1 when it changes.
+// Every new byte reaches the disk before any existing file moves; on any failure the state
+// file and the copies are as they were and no temporary file is left.
 Status store_save(std::string_view document);
+
+// Removes the temporary files of the state file's and the copies' safe writes that a killed
+// process left behind, and nothing else. Returns how many went.
+int remove_store_temporaries(const std::filesystem::path& data_folder);
 
 } // namespace pennaloft

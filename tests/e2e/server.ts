@@ -31,6 +31,8 @@ export function policy(hash: string, nonce: string): string {
     "img-src 'self' data: blob:",
     "font-src 'self' data:",
     "connect-src 'self'",
+    "frame-src 'none'",
+    "child-src 'none'",
   ].join("; ");
 }
 

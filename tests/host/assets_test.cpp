@@ -110,7 +110,8 @@ TEST(ContentSecurityPolicy, PageCarriesThePolicyWithTheScriptHashAndAFreshNonce)
     EXPECT_EQ(*first->content_security_policy,
               "default-src 'self'; script-src 'self' 'unsafe-inline' 'sha256-" + hash
                   + "'; style-src 'self' 'unsafe-inline' 'nonce-" + nonce[1].str()
-                  + "'; img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'");
+                  + "'; img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'; frame-src 'none'; "
+                    "child-src 'none'");
 
     // Every placeholder in the page becomes this response's nonce; no two responses share one.
     std::size_t placeholders = count_of(page_source, std::string(style_nonce_placeholder));

@@ -29,14 +29,29 @@ protected:
 
 TEST_F(DispatcherTest, OnlyTheFiveNamesAreCommands)
 {
-    const std::string refused[] = {"", "STORE_DIR", "store_dir ", "store", "__proto__", "constructor",
-                                   "toString", std::string("store_save\0", 11), "delete_all"};
-    for (const auto& name : refused) {
+    struct Case {
+        std::string name;
+        std::string shown;
+    } refused[] = {
+        {"", ""},
+        {"STORE_DIR", "STORE_DIR"},
+        {"store_dir ", "store_dir "},
+        {"store", "store"},
+        {"__proto__", "__proto__"},
+        {"constructor", "constructor"},
+        {"toString", "toString"},
+        {std::string("store_save\0", 11), "store_save\\u0000"},     // compared with its full length
+        {std::string("store_save\0x", 12), "store_save\\u0000x"},
+        {"store_dir\n", "store_dir\\u000A"},
+        {"store_\xFF", "store_\xEF\xBF\xBD"},
+        {"delete_all", "delete_all"},
+    };
+    for (const auto& c : refused) {
         answers.clear();
-        call(name, ArgumentKind::Text, "doc");
-        ASSERT_EQ(answers.size(), 1u) << name;
-        ASSERT_FALSE(answers[0].ok()) << name;
-        EXPECT_EQ(answers[0].error().message, "Pennaloft has no command named \"" + name + "\".");
+        call(c.name, ArgumentKind::Text, "doc");
+        ASSERT_EQ(answers.size(), 1u) << c.shown;
+        ASSERT_FALSE(answers[0].ok()) << c.shown;
+        EXPECT_EQ(answers[0].error().message, "Pennaloft has no command named \"" + c.shown + "\".");
     }
     EXPECT_FALSE(fs::exists(data())) << "a refused call touches nothing";
     EXPECT_TRUE(dialogs.open.empty());
@@ -45,16 +60,33 @@ TEST_F(DispatcherTest, OnlyTheFiveNamesAreCommands)
 TEST_F(DispatcherTest, DocumentMustBeTextBeforeAnythingHappens)
 {
     for (const char* name : {"store_save", "export_backup"}) {
-        for (auto kind : {ArgumentKind::Missing, ArgumentKind::NotText}) {
+        for (auto kind : {ArgumentKind::Missing, ArgumentKind::NotText, ArgumentKind::NotUnicode}) {
             answers.clear();
             call(name, kind);
             ASSERT_EQ(answers.size(), 1u);
             ASSERT_FALSE(answers[0].ok());
-            EXPECT_EQ(answers[0].error().message, std::string(name) + " needs a document given as text.");
+            EXPECT_EQ(answers[0].error().message,
+                      std::string(name) + (kind == ArgumentKind::NotUnicode
+                                               ? " was given a document that is not valid Unicode text."
+                                               : " needs a document given as text."));
         }
     }
     EXPECT_FALSE(fs::exists(data()));
     EXPECT_TRUE(dialogs.open.empty()) << "no dialog for a refused export";
+}
+
+TEST_F(DispatcherTest, CopyNumberMustBeOneOfTheFive)
+{
+    std::optional<double> refused[] = {std::nullopt, 0, 6, 1.5, -1, 1e300};
+    for (const auto& number : refused) {
+        answers.clear();
+        dispatcher.dispatch(Call{"store_copy", ArgumentKind::Missing, {}, number},
+                            make_reply([this](Answer answer) { answers.push_back(std::move(answer)); }));
+        ASSERT_EQ(answers.size(), 1u);
+        ASSERT_FALSE(answers[0].ok());
+        EXPECT_EQ(answers[0].error().message, "store_copy needs a copy number from 1 to 5.");
+    }
+    EXPECT_FALSE(fs::exists(data()));
 }
 
 TEST_F(DispatcherTest, StoreAnswersHaveTheirShapes)
@@ -75,6 +107,21 @@ TEST_F(DispatcherTest, StoreAnswersHaveTheirShapes)
     EXPECT_EQ(*(*members)[0].value.as_text(), data().string());
     EXPECT_EQ((*members)[1].key, "document");
     EXPECT_EQ(*(*members)[1].value.as_text(), "{\"v\":1}");
+
+    answers.clear();
+    call("store_save", ArgumentKind::Text, "{\"v\":2}");
+    call("store_copies");
+    ASSERT_EQ(answers.size(), 2u);
+    ASSERT_TRUE(answers[1].ok());
+    const auto* list = answers[1].value().as_list();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->size(), 1u);
+    const auto* copy = (*list)[0].as_object();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ((*copy)[0].key, "number");
+    EXPECT_EQ(*(*copy)[0].value.as_number(), 1);
+    EXPECT_EQ((*copy)[1].key, "modified");
+    EXPECT_NE((*copy)[1].value.as_number(), nullptr);
 }
 
 TEST_F(DispatcherTest, DataFolderPathThatIsNotUnicodeIsShownWithReplacementCharacters)

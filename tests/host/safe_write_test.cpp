@@ -55,15 +55,30 @@ TEST_F(SafeWriteTest, ParentThatIsAFileIsAnErrorNamingTheFolder)
 TEST_F(SafeWriteTest, EmptyFolderAtTheTargetIsNotDeleted)
 {
     // The rename over a folder fails and a folder is no file to delete: the folder stays and
-    // the new bytes wait in the temporary file.
+    // the failed write takes its temporary file away.
     fs::create_directories(scratch() / "target.json");
     auto written = safe_write(scratch() / "target.json", "new bytes");
     ASSERT_FALSE(written.ok());
     EXPECT_NE(written.error().message.find("couldn't replace"), std::string::npos) << written.error().message;
     EXPECT_TRUE(fs::is_directory(scratch() / "target.json"));
-    auto left = leftover_temporaries(scratch());
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(read_bytes(scratch() / left[0]), "new bytes");
+    EXPECT_TRUE(leftover_temporaries(scratch()).empty());
+}
+
+TEST_F(SafeWriteTest, FailedWritesOnAFullDiskLeaveNoTemporaryFile)
+{
+    fs::path folder = scratch() / "small";
+    fs::create_directories(folder);
+    mount_small_disk(folder, 64 * 1024);
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE(safe_write(folder / "file.json", "old").ok());
+    for (int retry = 0; retry < 3; ++retry) {
+        auto written = safe_write(folder / "file.json", std::string(256 * 1024, 'n'));
+        ASSERT_FALSE(written.ok());
+        EXPECT_NE(written.error().message.find("No space left on device"), std::string::npos) << written.error().message;
+    }
+    EXPECT_EQ(read_bytes(folder / "file.json"), "old");
+    EXPECT_TRUE(leftover_temporaries(folder).empty()) << "one more per retry on a disk that is already full";
 }
 
 TEST(Text, Utf8Validity)

@@ -6,7 +6,14 @@
 #include "files.hpp"
 #include "state_store.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <optional>
 
 namespace pennaloft::testing {
 namespace {
@@ -59,7 +66,7 @@ TEST_F(StoreTest, SameTextIsRewrittenWithoutACopy)
     EXPECT_FALSE(fs::exists(data() / "backups"));
 }
 
-TEST_F(StoreTest, SixSavesFillFiveCopiesAndTheSeventhDropsTheOldest)
+TEST_F(StoreTest, SixSavesFillFiveCopiesAndTheSeventhKeepsTheOlderOnes)
 {
     for (int number = 1; number <= 6; ++number) {
         if (number > 2)
@@ -70,11 +77,101 @@ TEST_F(StoreTest, SixSavesFillFiveCopiesAndTheSeventhDropsTheOldest)
     for (int number = 1; number <= 5; ++number)
         EXPECT_EQ(read_bytes(copy(number)), "save " + std::to_string(6 - number)) << "copy " << number;
 
+    // All five are minutes apart at most: the new copy takes copy 1's place, and the older
+    // ones stay to reach back in time.
     age_copy();
     save("save 7");
-    for (int number = 1; number <= 5; ++number)
-        EXPECT_EQ(read_bytes(copy(number)), "save " + std::to_string(7 - number)) << "copy " << number;
+    EXPECT_EQ(read_bytes(copy(1)), "save 6");
+    for (int number = 2; number <= 5; ++number)
+        EXPECT_EQ(read_bytes(copy(number)), "save " + std::to_string(6 - number)) << "copy " << number;
     EXPECT_FALSE(fs::exists(copy(6)));
+}
+
+TEST(CopyLadder, DepthOfTheShift)
+{
+    constexpr long long minute = 60, hour = 60 * minute, day = 24 * hour, week = 7 * day;
+    constexpr long long now = 1'800'000'000;
+    using Times = std::array<std::optional<long long>, 5>;
+    struct Case {
+        const char* why;
+        Times modified;
+        int depth;
+    } cases[] = {
+        {"no copy yet", {}, 1},
+        {"copy 1 only: it moves to copy 2", {now, {}, {}, {}, {}}, 2},
+        {"a gap in the middle is filled first", {now, now - 5, {}, now - 9, now - 10}, 3},
+        {"all full, all recent: copy 1 is replaced", {now, now - 5, now - 9, now - 12, now - 20}, 1},
+        {"copy 2 a quarter of an hour behind: it moves down", {now, now - 15 * minute, now - 16 * minute, now - 17 * minute, now - 18 * minute}, 2},
+        {"copies 2 and 3 an hour apart as well", {now, now - 15 * minute, now - 75 * minute, now - 76 * minute, now - 77 * minute}, 3},
+        {"a day behind copy 3", {now, now - 20 * minute, now - 2 * hour, now - 26 * hour, now - 27 * hour}, 4},
+        {"the whole ladder has had its time: copy 5 goes", {now, now - hour, now - day, now - 3 * day, now - 3 * day - week}, 5},
+        {"copy 5 not yet a week behind copy 4: copy 4 goes", {now, now - hour, now - day, now - 3 * day, now - 5 * day}, 4},
+        {"a clock set back (copy 1 older than copy 2) moves nothing down", {now - day, now, now - 1, now - 2, now - 3}, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(copy_ladder_depth(c.modified), c.depth) << c.why;
+}
+
+TEST_F(StoreTest, CopiesSpreadOverTimeAsSavesGoOn)
+{
+    constexpr double minute = 60, hour = 60 * minute, day = 24 * hour;
+    // A week of history on disk: copy k is older the further down it sits.
+    save("now");
+    const double ages[] = {-10, -20 * minute, -2 * hour, -2 * day, -8 * day};
+    for (int number = 1; number <= 5; ++number) {
+        write_bytes(copy(number), "copy " + std::to_string(number));
+        set_modified_offset(copy(number), ages[number - 1]);
+    }
+    save("next");
+    // Copy 1 (10 s old) is the only one pushed out of the way; the rest keep reaching back.
+    EXPECT_EQ(read_bytes(copy(1)), "now");
+    EXPECT_EQ(read_bytes(copy(2)), "copy 1") << "a quarter of an hour newer than copy 2: copy 1 moved down";
+    EXPECT_EQ(read_bytes(copy(3)), "copy 2") << "an hour newer than copy 3";
+    EXPECT_EQ(read_bytes(copy(4)), "copy 3") << "a day newer than copy 4";
+    EXPECT_EQ(read_bytes(copy(5)), "copy 5") << "copy 4 is not a week newer than copy 5: copy 4 went";
+
+    // Many quick edits later, copies 2 to 5 are still the old ones.
+    for (int edit = 0; edit < 20; ++edit) {
+        age_copy();
+        save("edit " + std::to_string(edit));
+    }
+    EXPECT_EQ(read_bytes(copy(1)), "edit 18");
+    EXPECT_EQ(read_bytes(copy(3)), "copy 2");
+    EXPECT_EQ(read_bytes(copy(5)), "copy 5");
+}
+
+TEST_F(StoreTest, CopiesAreListedWithTheirTimesAndReadWithoutChange)
+{
+    auto none = store_copies();
+    ASSERT_TRUE(none.ok()) << none.error().message;
+    EXPECT_TRUE(none->empty());
+    EXPECT_FALSE(fs::exists(data()));
+
+    save("state");
+    write_bytes(copy(1), "one");
+    write_bytes(copy(3), "three");
+    set_modified_offset(copy(3), -3600);
+    fs::create_directories(copy(4)); // not a copy
+    auto copies = store_copies();
+    ASSERT_TRUE(copies.ok()) << copies.error().message;
+    ASSERT_EQ(copies->size(), 2u);
+    EXPECT_EQ((*copies)[0].number, 1);
+    EXPECT_EQ((*copies)[1].number, 3);
+    double hour_ms = 3600 * 1000.0;
+    EXPECT_NEAR((*copies)[0].modified_milliseconds - (*copies)[1].modified_milliseconds, hour_ms, 5000);
+
+    auto three = store_copy(3);
+    ASSERT_TRUE(three.ok()) << three.error().message;
+    EXPECT_EQ(*three, "three");
+    EXPECT_EQ(read_bytes(state()), "state") << "reading a copy restores nothing by itself";
+    for (int number : {0, 2, 6}) {
+        auto missing = store_copy(number);
+        EXPECT_FALSE(missing.ok()) << number;
+    }
+    write_bytes(copy(2), "caf\xE9");
+    auto bad = store_copy(2);
+    ASSERT_FALSE(bad.ok());
+    EXPECT_NE(bad.error().message.find("UTF-8"), std::string::npos) << bad.error().message;
 }
 
 TEST_F(StoreTest, CopyIntervalCountsWholeSecondsSinceCopyOne)
@@ -130,18 +227,15 @@ TEST_F(StoreTest, SizeLimitIs52428800Bytes)
 
 TEST_F(StoreTest, StateFileThatCannotBeReadOrReplaced)
 {
-    // A folder (not empty) where the state file should be: it cannot be read, so the old
-    // content counts as empty and copy 1 is empty; it cannot be deleted, so the write fails
-    // and its temporary file stays beside it with the new text.
+    // A folder (not empty) where the state file should be: it has no content to keep, so no
+    // copy is made; it cannot be deleted, so the write fails and its temporary file goes.
     fs::create_directories(state() / "inside");
     auto saved = store_save("new");
     ASSERT_FALSE(saved.ok());
     EXPECT_NE(saved.error().message.find("pennaloft.json"), std::string::npos) << saved.error().message;
-    EXPECT_EQ(read_bytes(copy(1)), "");
+    EXPECT_FALSE(fs::exists(copy(1)));
     EXPECT_TRUE(fs::is_directory(state() / "inside"));
-    auto left = leftover_temporaries(data());
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(read_bytes(data() / left[0]), "new");
+    EXPECT_TRUE(leftover_temporaries(data()).empty());
 }
 
 // ---- loading ----------------------------------------------------------------------------
@@ -237,22 +331,27 @@ TEST_F(StoreTest, BackupsFolderThatCannotBeCreatedLeavesTheStateFile)
     EXPECT_EQ(read_bytes(state()), "first");
 }
 
-TEST_F(StoreTest, FailedShiftStopsTheSaveAndKeepsWhatMoved)
+TEST_F(StoreTest, FailedShiftLeavesEveryCopyAndTheStateFile)
 {
     save("state");
     for (int number = 1; number <= 4; ++number)
         write_bytes(copy(number), "copy " + std::to_string(number));
-    // Copy 5 is a folder that is not empty: it cannot be deleted, and copy 4 cannot be
-    // renamed over it.
+    // Copy 5 is a folder that is not empty: it is no copy to drop, so nothing may shift.
     fs::create_directories(copy(5) / "blocker");
-    age_copy();
+    // Spread over the ladder, so that the new copy pushes all of them down.
+    const double ages[] = {-60, -20 * 60, -2 * 3600, -2 * 86400, -10 * 86400};
+    for (int number = 1; number <= 5; ++number)
+        set_modified_offset(copy(number), ages[number - 1]);
 
     auto saved = store_save("new state");
     ASSERT_FALSE(saved.ok());
-    EXPECT_NE(saved.error().message.find("pennaloft.4.json"), std::string::npos) << saved.error().message;
+    EXPECT_NE(saved.error().message.find("pennaloft.5.json"), std::string::npos) << saved.error().message;
     EXPECT_EQ(read_bytes(state()), "state");
     for (int number = 1; number <= 4; ++number)
         EXPECT_EQ(read_bytes(copy(number)), "copy " + std::to_string(number));
+    EXPECT_TRUE(fs::is_directory(copy(5) / "blocker"));
+    EXPECT_TRUE(leftover_temporaries(data()).empty());
+    EXPECT_TRUE(leftover_temporaries(data() / "backups").empty());
 }
 
 TEST_F(StoreTest, ReadOnlyFolderGivesAnErrorAndChangesNothing)
@@ -279,19 +378,108 @@ TEST_F(StoreTest, ReadOnlyFolderGivesAnErrorAndChangesNothing)
     EXPECT_FALSE(fs::exists(other / "Pennaloft" / "pennaloft.json"));
 }
 
-TEST_F(StoreTest, FullDiskLeavesTheStateFileAndTheTemporaryFile)
+TEST_F(StoreTest, FullDiskKeepsTheStateFileAndEveryCopyAndLeavesNoTemporaryFile)
 {
-    fs::create_directories(data());
-    mount_small_disk(data(), 64 * 1024);
-    if (IsSkipped())
-        return;
-    save("small");
+    struct Case {
+        const char* why;
+        std::size_t state_size; // the state file before the failing save
+        std::size_t new_size;   // the document of the failing save
+    } cases[] = {
+        {"the new state file does not fit", 1, 256 * 1024},
+        {"the new copy of a large state file does not fit", 30 * 1024, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove_all(data());
+        fs::create_directories(data());
+        mount_small_disk(data(), 64 * 1024);
+        if (IsSkipped())
+            return;
+        for (int number = 5; number >= 1; --number) {
+            save("save " + std::to_string(6 - number));
+            if (fs::exists(copy(1)))
+                age_copy();
+        }
+        std::string old_state(c.state_size, 's');
+        save(old_state);
+        age_copy();
+        std::vector<std::string> copies_before;
+        for (int number = 1; number <= 5; ++number)
+            copies_before.push_back(read_bytes(copy(number)));
 
-    auto saved = store_save(std::string(256 * 1024, 'z'));
-    ASSERT_FALSE(saved.ok());
-    EXPECT_NE(saved.error().message.find("No space left on device"), std::string::npos) << saved.error().message;
-    EXPECT_EQ(read_bytes(state()), "small");
-    EXPECT_EQ(leftover_temporaries(data()).size(), 1u);
+        auto saved = store_save(std::string(c.new_size, 'z'));
+        ASSERT_FALSE(saved.ok());
+        EXPECT_NE(saved.error().message.find("No space left on device"), std::string::npos) << saved.error().message;
+        EXPECT_EQ(read_bytes(state()), old_state);
+        for (int number = 1; number <= 5; ++number)
+            EXPECT_EQ(read_bytes(copy(number)), copies_before[number - 1]) << "copy " << number;
+        EXPECT_TRUE(leftover_temporaries(data()).empty());
+        EXPECT_TRUE(leftover_temporaries(data() / "backups").empty());
+        ::umount2(data().c_str(), MNT_DETACH);
+    }
+}
+
+TEST_F(StoreTest, StatePathTurnedIntoAFolderKeepsEveryCopy)
+{
+    for (int number = 1; number <= 6; ++number) {
+        save("save " + std::to_string(number));
+        if (fs::exists(copy(1)))
+            age_copy();
+    }
+    std::vector<std::string> copies_before;
+    for (int number = 1; number <= 5; ++number)
+        copies_before.push_back(read_bytes(copy(number)));
+    fs::remove(state());
+    fs::create_directories(state() / "inside");
+
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        auto saved = store_save("new " + std::to_string(attempt));
+        ASSERT_FALSE(saved.ok());
+    }
+    for (int number = 1; number <= 5; ++number)
+        EXPECT_EQ(read_bytes(copy(number)), copies_before[number - 1]) << "copy " << number;
+    EXPECT_TRUE(fs::is_directory(state() / "inside"));
+    EXPECT_TRUE(leftover_temporaries(data()).empty());
+    EXPECT_TRUE(leftover_temporaries(data() / "backups").empty());
+}
+
+TEST_F(StoreTest, StartRemovesTheStoresStaleTemporaryFilesAndNothingElse)
+{
+    save("state");
+    // A write still running in a second program holds the lock on its temporary file.
+    fs::path running = data() / ".pennaloft.json.222.tmp";
+    write_bytes(running, "in progress");
+    int held = ::open(running.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    struct Entry {
+        fs::path path;
+        bool removed;
+    } entries[] = {
+        {data() / ".pennaloft.json.1734000000123456789.tmp", true},
+        {data() / "backups" / ".pennaloft.1.json.5.tmp", true},
+        {data() / "backups" / ".pennaloft.5.json.77.tmp", true},
+        {data() / ".pennaloft.json.tmp", false},          // no digits
+        {data() / ".pennaloft.json.12a.tmp", false},      // not only digits
+        {data() / ".notes.json.1.tmp", false},            // another file's
+        {data() / "backups" / ".pennaloft.6.json.1.tmp", false}, // no copy of ours
+        {data() / "notes.tmp", false},
+        {data() / ".pennaloft.json.9.tmp.keep", false},
+        {running, false},
+    };
+    for (const auto& entry : entries)
+        if (!fs::exists(entry.path))
+            write_bytes(entry.path, "x");
+    fs::create_directories(data() / ".pennaloft.json.3.tmp"); // a folder is never a temporary file
+
+    auto loaded = store_load();
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+    EXPECT_EQ(loaded->document, "state");
+    for (const auto& entry : entries)
+        EXPECT_EQ(fs::exists(entry.path), !entry.removed) << entry.path;
+    EXPECT_TRUE(fs::is_directory(data() / ".pennaloft.json.3.tmp"));
+    ::close(held);
 }
 
 } // namespace

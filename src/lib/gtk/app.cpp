@@ -1,6 +1,6 @@
 #include "app.hpp"
 
-#include "../../dialog/gtk_file_dialog.hpp"
+#include "gtk_file_dialogs.hpp"
 #include "data_folder.hpp"
 #include "dispatcher.hpp"
 #include "webview.hpp"
@@ -80,12 +80,11 @@ int run_app(const HostOptions& options)
     Host host{&options, nullptr, nullptr, {}};
     // Not unique: a second start opens a second window in a second process, over the same
     // profile and data folder.
-    GtkApplication* application = gtk_application_new(application_id, G_APPLICATION_NON_UNIQUE);
+    g_autoptr(GtkApplication) application = gtk_application_new(application_id, G_APPLICATION_NON_UNIQUE);
     g_signal_connect(application, "activate", G_CALLBACK(activate_cb), &host);
     char program[] = "pennaloft";
     char* arguments[] = {program, nullptr};
     int status = g_application_run(G_APPLICATION(application), 1, arguments);
-    g_object_unref(application);
 
     if (!host.failure.empty()) {
         report_failure(host.failure);

@@ -1,10 +1,30 @@
 #include "bridge.hpp"
 
+#include "shared_object.hpp"
+
+#include <memory>
 #include <string>
 
 namespace pennaloft {
 
 namespace {
+
+std::string string_bytes(JSCValue* string)
+{
+    // As bytes: the text may hold U+0000, which a C string would cut short.
+    g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(string);
+    gsize size = 0;
+    auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    return std::string(data ? data : "", size);
+}
+
+// A lone UTF-16 surrogate has no UTF-8 form: the conversion would store different text from
+// what the page sent, so such a string is told apart before it is converted.
+bool is_well_formed(JSCValue* string)
+{
+    g_autoptr(JSCValue) answer = jsc_value_object_invoke_method(string, "isWellFormed", G_TYPE_NONE);
+    return answer && jsc_value_is_boolean(answer) && jsc_value_to_boolean(answer);
+}
 
 // The message comes from the web process: read only what is needed, and only as the types
 // expected, before anything runs.
@@ -13,71 +33,74 @@ Call read_call(JSCValue* message)
     Call call;
     if (!jsc_value_is_object(message))
         return call;
-    JSCValue* name = jsc_value_object_get_property(message, "cmd");
-    if (jsc_value_is_string(name)) {
-        char* text = jsc_value_to_string(name);
-        call.name = text;
-        g_free(text);
-    }
-    g_object_unref(name);
+    g_autoptr(JSCValue) name = jsc_value_object_get_property(message, "cmd");
+    // The whole name, NUL included: "store_save\0x" is no command.
+    if (jsc_value_is_string(name))
+        call.name = string_bytes(name);
 
-    JSCValue* arguments = jsc_value_object_get_property(message, "args");
-    if (jsc_value_is_object(arguments)) {
-        JSCValue* document = jsc_value_object_get_property(arguments, "document");
-        if (jsc_value_is_string(document)) {
-            // As bytes: the text may hold U+0000, which a C string would cut short.
-            GBytes* bytes = jsc_value_to_string_as_bytes(document);
-            gsize size = 0;
-            auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    g_autoptr(JSCValue) arguments = jsc_value_object_get_property(message, "args");
+    if (!jsc_value_is_object(arguments))
+        return call;
+    g_autoptr(JSCValue) document = jsc_value_object_get_property(arguments, "document");
+    if (jsc_value_is_string(document)) {
+        if (is_well_formed(document)) {
             call.document_kind = ArgumentKind::Text;
-            call.document.assign(data ? data : "", size);
-            g_bytes_unref(bytes);
-        } else if (!jsc_value_is_undefined(document)) {
-            call.document_kind = ArgumentKind::NotText;
+            call.document = string_bytes(document);
+        } else {
+            call.document_kind = ArgumentKind::NotUnicode;
         }
-        g_object_unref(document);
+    } else if (!jsc_value_is_undefined(document)) {
+        call.document_kind = ArgumentKind::NotText;
     }
-    g_object_unref(arguments);
+    g_autoptr(JSCValue) number = jsc_value_object_get_property(arguments, "number");
+    if (jsc_value_is_number(number))
+        call.number = jsc_value_to_double(number);
     return call;
 }
 
 JSCValue* to_javascript(JSCContext* context, const Value& value)
 {
     if (const auto* text = value.as_text()) {
-        GBytes* bytes = g_bytes_new(text->data(), text->size());
-        JSCValue* string = jsc_value_new_string_from_bytes(context, bytes);
-        g_bytes_unref(bytes);
-        return string;
+        g_autoptr(GBytes) bytes = g_bytes_new(text->data(), text->size());
+        return jsc_value_new_string_from_bytes(context, bytes);
     }
+    if (const auto* number = value.as_number())
+        return jsc_value_new_number(context, *number);
     if (const auto* members = value.as_object()) {
         JSCValue* object = jsc_value_new_object(context, nullptr, nullptr);
         for (const auto& member : *members) {
-            JSCValue* property = to_javascript(context, member.value);
+            g_autoptr(JSCValue) property = to_javascript(context, member.value);
             jsc_value_object_set_property(object, member.key.c_str(), property);
-            g_object_unref(property);
         }
         return object;
+    }
+    if (const auto* items = value.as_list()) {
+        g_autoptr(GPtrArray) elements = g_ptr_array_new_with_free_func(g_object_unref);
+        for (const auto& item : *items)
+            g_ptr_array_add(elements, to_javascript(context, item));
+        return jsc_value_new_array_from_garray(context, elements);
     }
     return jsc_value_new_null(context);
 }
 
+struct ReplyUnref {
+    void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
+};
+
 gboolean message_cb(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data)
 {
     auto* dispatcher = static_cast<Dispatcher*>(data);
-    // Kept until the answer goes out, which may be long after this handler returns.
-    webkit_script_message_reply_ref(reply);
-    auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+    // Both kept until the answer goes out, which may be long after this handler returns.
+    std::shared_ptr<WebKitScriptMessageReply> held_reply(webkit_script_message_reply_ref(reply), ReplyUnref{});
+    auto context = share_object(jsc_value_get_context(message));
 
-    auto handle = make_reply([reply, context](Answer answer) {
+    auto handle = make_reply([held_reply, context](Answer answer) {
         if (answer.ok()) {
-            JSCValue* value = to_javascript(context, answer.value());
-            webkit_script_message_reply_return_value(reply, value);
-            g_object_unref(value);
+            g_autoptr(JSCValue) value = to_javascript(context.get(), answer.value());
+            webkit_script_message_reply_return_value(held_reply.get(), value);
         } else {
-            webkit_script_message_reply_return_error_message(reply, answer.error().message.c_str());
+            webkit_script_message_reply_return_error_message(held_reply.get(), answer.error().message.c_str());
         }
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(context);
     });
     dispatcher->dispatch(read_call(message), std::move(handle));
     return TRUE;
@@ -87,9 +110,9 @@ gboolean message_cb(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 
 void install_bridge(WebKitUserContentManager* manager, Dispatcher& dispatcher)
 {
-    webkit_user_content_manager_register_script_message_handler_with_reply(manager, message_handler_name, nullptr);
     std::string signal = std::string("script-message-with-reply-received::") + message_handler_name;
     g_signal_connect(manager, signal.c_str(), G_CALLBACK(message_cb), &dispatcher);
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, message_handler_name, nullptr);
 }
 
 } // namespace pennaloft

@@ -5,6 +5,7 @@
 #include "data_folder.hpp"
 #include "files.hpp"
 #include "origin.hpp"
+#include "shared_object.hpp"
 #include "text.hpp"
 
 #include <gtk/gtkunixprint.h>
@@ -30,20 +31,18 @@ void scheme_request_cb(WebKitURISchemeRequest* request, gpointer)
         response = serve(embedded_assets(), *path);
 
     if (!response) {
-        GInputStream* empty = g_memory_input_stream_new();
-        WebKitURISchemeResponse* not_found = webkit_uri_scheme_response_new(empty, 0);
+        g_autoptr(GInputStream) empty = g_memory_input_stream_new();
+        g_autoptr(WebKitURISchemeResponse) not_found = webkit_uri_scheme_response_new(empty, 0);
         webkit_uri_scheme_response_set_status(not_found, 404, "Not Found");
         webkit_uri_scheme_request_finish_with_response(request, not_found);
-        g_object_unref(not_found);
-        g_object_unref(empty);
         return;
     }
 
     auto* body = new std::string(std::move(response->body));
-    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                               [](gpointer data) { delete static_cast<std::string*>(data); }, body);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                                         [](gpointer data) { delete static_cast<std::string*>(data); }, body);
+    g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_autoptr(WebKitURISchemeResponse) answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
     std::string content_type(response->media_type);
     if (content_type.starts_with("text/"))
         content_type += "; charset=utf-8";
@@ -54,9 +53,6 @@ void scheme_request_cb(WebKitURISchemeRequest* request, gpointer)
         webkit_uri_scheme_response_set_http_headers(answer, headers); // takes the headers
     }
     webkit_uri_scheme_request_finish_with_response(request, answer);
-    g_object_unref(answer);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
 }
 
 gboolean decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer)
@@ -103,8 +99,8 @@ void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
 // WebKitGTK, so the host sets the paper, no margins and 100 %.
 void preset_letter(WebKitPrintOperation* operation)
 {
-    GtkPaperSize* letter = gtk_paper_size_new(GTK_PAPER_NAME_LETTER);
-    GtkPageSetup* setup = gtk_page_setup_new();
+    g_autoptr(GtkPaperSize) letter = gtk_paper_size_new(GTK_PAPER_NAME_LETTER);
+    g_autoptr(GtkPageSetup) setup = gtk_page_setup_new();
     gtk_page_setup_set_paper_size(setup, letter);
     gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
     gtk_page_setup_set_top_margin(setup, 0, GTK_UNIT_INCH);
@@ -113,17 +109,13 @@ void preset_letter(WebKitPrintOperation* operation)
     gtk_page_setup_set_right_margin(setup, 0, GTK_UNIT_INCH);
     webkit_print_operation_set_page_setup(operation, setup);
 
-    GtkPrintSettings* settings = gtk_print_settings_new();
+    g_autoptr(GtkPrintSettings) settings = gtk_print_settings_new();
     gtk_print_settings_set_paper_size(settings, letter);
     gtk_print_settings_set_orientation(settings, GTK_PAGE_ORIENTATION_PORTRAIT);
     gtk_print_settings_set_scale(settings, 100.0);
     gtk_print_settings_set_print_pages(settings, GTK_PRINT_PAGES_ALL);
     gtk_print_settings_set_n_copies(settings, 1);
     webkit_print_operation_set_print_settings(operation, settings);
-
-    g_object_unref(settings);
-    g_object_unref(setup);
-    gtk_paper_size_free(letter);
 }
 
 gboolean find_file_printer_cb(GtkPrinter* printer, gpointer data)
@@ -144,12 +136,10 @@ void print_to_pdf(WebKitPrintOperation* operation, const std::string& pdf_path)
     GtkPrintSettings* settings = webkit_print_operation_get_print_settings(operation);
     if (!printer.empty())
         gtk_print_settings_set_printer(settings, printer.c_str());
-    GFile* file = g_file_new_for_path(pdf_path.c_str());
-    char* uri = g_file_get_uri(file);
+    g_autoptr(GFile) file = g_file_new_for_path(pdf_path.c_str());
+    g_autofree char* uri = g_file_get_uri(file);
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    g_free(uri);
-    g_object_unref(file);
     webkit_print_operation_set_print_settings(operation, settings);
     webkit_print_operation_print(operation);
 }
@@ -191,15 +181,14 @@ gboolean decide_destination_cb(WebKitDownload* download, char* suggested_name, g
     request.mode = DialogMode::Save;
     request.title = "Save file";
     request.suggested_name = suggested_name ? suggested_name : "";
-    g_object_ref(download);
-    context->dialogs->choose(request, [download](std::optional<std::filesystem::path> path) {
+    auto held = share_object(download);
+    context->dialogs->choose(request, [held](std::optional<std::filesystem::path> path) {
         if (path) {
-            webkit_download_set_allow_overwrite(download, TRUE);
-            webkit_download_set_destination(download, path->c_str());
+            webkit_download_set_allow_overwrite(held.get(), TRUE);
+            webkit_download_set_destination(held.get(), path->c_str());
         } else {
-            webkit_download_cancel(download);
+            webkit_download_cancel(held.get());
         }
-        g_object_unref(download);
     });
     return TRUE;
 }
@@ -218,11 +207,10 @@ WebKitWebView* automation_create_web_view_cb(WebKitAutomationSession*, gpointer 
 
 void automation_started_cb(WebKitWebContext*, WebKitAutomationSession* session, gpointer view)
 {
-    WebKitApplicationInfo* info = webkit_application_info_new();
+    g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
     webkit_application_info_set_name(info, product_name);
     webkit_application_info_set_version(info, 1, 0, 0);
     webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(automation_create_web_view_cb), view);
 }
 
@@ -242,16 +230,17 @@ Result<WebKitWebView*> create_web_view(GtkWindow* window, Dispatcher& dispatcher
     PENNALOFT_TRY(create_folders(folders->data));
     PENNALOFT_TRY(create_folders(folders->cache));
 
-    WebKitNetworkSession* session = webkit_network_session_new(folders->data.c_str(), folders->cache.c_str());
-    WebKitWebContext* web_context = webkit_web_context_new();
+    // The view keeps its context, session, content manager and settings alive.
+    g_autoptr(WebKitNetworkSession) session = webkit_network_session_new(folders->data.c_str(), folders->cache.c_str());
+    g_autoptr(WebKitWebContext) web_context = webkit_web_context_new();
     webkit_web_context_register_uri_scheme(web_context, std::string(app_scheme).c_str(), scheme_request_cb,
                                            nullptr, nullptr);
     if (options.automation)
         webkit_web_context_set_automation_allowed(web_context, TRUE);
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
     install_bridge(content, dispatcher);
 
-    WebKitSettings* settings = webkit_settings_new();
+    g_autoptr(WebKitSettings) settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 
@@ -262,8 +251,6 @@ Result<WebKitWebView*> create_web_view(GtkWindow* window, Dispatcher& dispatcher
                                               "settings", settings,
                                               "is-controlled-by-automation", options.automation ? TRUE : FALSE,
                                               nullptr));
-    g_object_unref(settings);
-    g_object_unref(content);
 
     auto* context = new ViewContext{window, &dialogs, &options};
     g_object_weak_ref(G_OBJECT(view), [](gpointer data, GObject*) { delete static_cast<ViewContext*>(data); }, context);
@@ -276,10 +263,6 @@ Result<WebKitWebView*> create_web_view(GtkWindow* window, Dispatcher& dispatcher
         g_signal_connect(web_context, "automation-started", G_CALLBACK(automation_started_cb), view);
         g_signal_connect(view, "close", G_CALLBACK(close_cb), window);
     }
-    // The view keeps its context and session alive.
-    g_object_unref(web_context);
-    g_object_unref(session);
-
     gtk_window_set_child(window, GTK_WIDGET(view));
     webkit_web_view_load_uri(view, std::string(page_uri).c_str());
     return view;

@@ -1,7 +1,7 @@
 // The shipped host's behaviour, driven through WebKitGTK's WebDriver: the test build of the same
 // sources, in a real window under Xvfb, with a data home of its own per test.
 import { execFileSync, spawn, spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, rmSync, statSync, utimesSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
 import {
@@ -62,12 +62,12 @@ test("serves the page under its policy, with the script running and the web font
 
   // The policy is enforced: a script the page did not ship does not run.
   const injected = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
-    let violation = null;
-    document.addEventListener("securitypolicyviolation", (e) => { violation = e.violatedDirective; });
+    // A refused inline script would have run as it was appended; the report comes after.
+    document.addEventListener("securitypolicyviolation",
+      (e) => done({ ran: window.injectedRan === true, violation: e.violatedDirective }), { once: true });
     const script = document.createElement("script");
     script.textContent = "window.injectedRan = true";
-    document.head.append(script);
-    setTimeout(() => done({ ran: window.injectedRan === true, violation }), 200);`);
+    document.head.append(script);`);
   expect(injected).toEqual({ ran: false, violation: expect.stringMatching(/^script-src/) });
 
   // Nothing but the app origin is ever shown, so no other page can reach the commands.
@@ -102,6 +102,10 @@ test("a command outside the five, or a save without a text document, is refused 
     [{ cmd: "store_save", args: { document: 42 } }, "store_save needs a document given as text."],
     [{ cmd: "export_backup" }, "export_backup needs a document given as text."],
     ["store_dir", 'Pennaloft has no command named "".'],
+    // Names are compared whole: the part after a NUL is not dropped.
+    [{ cmd: "store_save\u0000x", args: { document: "{}" } }, 'Pennaloft has no command named "store_save\\u0000x".'],
+    // A lone surrogate has no UTF-8 form: storing it would store other text than was sent.
+    [{ cmd: "store_save", args: { document: '{"memo":"\uD800"}' } }, "store_save was given a document that is not valid Unicode text."],
   ];
   for (const [message, error] of refusals) {
     expect(await command(app.driver, message)).toMatchObject({ ok: false, error });
@@ -135,8 +139,13 @@ test("the page's saved document survives a restart of the program", async () => 
     ok: true,
     value: { path: path.join(home, "data", "Pennaloft"), document: saved },
   });
-  // The page read it back: the terms are accepted, so their dialog stays closed.
-  await new Promise((r) => setTimeout(r, 500));
+  // The page read it back: the terms are accepted, so their dialog stays closed once the
+  // page has drawn the document it read.
+  await app.driver.wait(
+    async () => app!.driver.executeScript(`return document.getElementById("acctSelect").options.length > 0`),
+    10_000,
+    "the page did not draw its document",
+  );
   expect(await app.driver.executeScript(`return document.getElementById("termsDlg").open`)).toBe(false);
 });
 
@@ -224,7 +233,12 @@ test("window.print() prints on Letter at true size, and afterprint follows its r
     `(() => {
       const events = [];
       addEventListener("beforeprint", () => events.push("beforeprint"));
-      addEventListener("afterprint", () => events.push("afterprint"));
+      // Reported once afterprint has come, on a fresh turn so that a wrong order shows.
+      addEventListener("afterprint", () => {
+        events.push("afterprint");
+        setTimeout(() => window.webkit.messageHandlers.pennaloft.postMessage(
+          { cmd: "store_save", args: { document: JSON.stringify(events) } }), 0);
+      });
       // An 8.5 × 11 in sheet, as the page prints, with one CSS pixel at 1 in from its corner.
       const body = document.createElement("body");
       body.style.margin = "0";
@@ -238,8 +252,6 @@ test("window.print() prints on Letter at true size, and afterprint follows its r
       setTimeout(() => {
         window.print();
         events.push("returned");
-        setTimeout(() => window.webkit.messageHandlers.pennaloft.postMessage(
-          { cmd: "store_save", args: { document: JSON.stringify(events) } }), 500);
       }, 100);
     })();`,
   );
@@ -360,9 +372,11 @@ test("a page download asks where to save under the page's name, and asks before 
   try {
     const dialog = await windowNamed("Save file");
     // The name is filled in; the folder holds a file of that name, so Save asks first.
+    const before = visibleWindows();
     execFileSync("xdotool", ["key", "--window", dialog, "Return"]);
-    await new Promise((r) => setTimeout(r, 1500));
+    const question = await newWindow(before);
     expect(readFileSync(path.join(home, "register.csv"), "utf8")).toBe("older export");
+    execFileSync("xdotool", ["windowfocus", "--sync", question]);
     execFileSync("xdotool", ["key", "Return"]); // Replace
     await waitFor(
       () => readFileSync(path.join(home, "register.csv"), "utf8") === "Check No,Date\r\n",
@@ -408,6 +422,24 @@ test("export_backup asks in the data folder and adds .pennaloft to a bare name",
   expect(readFileSync(path.join(data, "march.pennaloft"), "utf8")).toBe('{"backup":true}');
 });
 
+function visibleWindows(): Set<string> {
+  try {
+    return new Set(execFileSync("xdotool", ["search", "--onlyvisible", "--name", ""], { encoding: "utf8" }).trim().split("\n"));
+  } catch {
+    return new Set();
+  }
+}
+
+/** The first window that shows up beside those seen before, such as a dialog's question. */
+async function newWindow(before: Set<string>): Promise<string> {
+  let found = "";
+  await waitFor(() => {
+    found = [...visibleWindows()].find((id) => id !== "" && !before.has(id)) ?? "";
+    return found !== "";
+  }, 20_000, "no new window appeared");
+  return found;
+}
+
 async function windowNamed(name: string): Promise<string> {
   let id = "";
   await waitFor(() => {
@@ -443,3 +475,44 @@ async function waitFor(condition: () => boolean, timeout: number, message: strin
     await new Promise((r) => setTimeout(r, 200));
   }
 }
+
+test("Settings lists each copy with its date, and a copy is restored after the import question", async () => {
+  const home = freshHome();
+  app = await startApp({ home });
+  const { driver } = app;
+  await acceptTerms(app);
+  await driver.wait(async () => existsSync(stateFile(home)), 10_000, "the page did not save");
+  const saved = JSON.parse(readFileSync(stateFile(home), "utf8"));
+  const older = structuredClone(saved);
+  older.accounts[0].name = "Restored From Copy Two";
+  const backups = path.join(home, "data", "Pennaloft", "backups");
+  mkdirSync(backups, { recursive: true });
+  writeFileSync(path.join(backups, "pennaloft.2.json"), JSON.stringify(older));
+  const hourAgo = new Date(Date.now() - 3600_000);
+  utimesSync(path.join(backups, "pennaloft.2.json"), hourAgo, hourAgo);
+
+  await driver.executeScript(`document.querySelector('.tabs [data-tab="settings"]').click()`);
+  await driver.wait(
+    async () => driver.executeScript(`return document.querySelectorAll("#copyList [data-copy]").length > 0`),
+    10_000,
+    "no copy listed",
+  );
+  const listed: string[] = await driver.executeScript(
+    `return [...document.querySelectorAll("#copyList li")].map((li) => li.textContent)`,
+  );
+  const shown: string = await driver.executeScript(`return new Date(arguments[0]).toLocaleString()`, hourAgo.getTime());
+  expect(listed).toEqual([`Copy 2: ${shown}Restore this copy`]);
+
+  await driver.executeScript(`document.querySelector('#copyList [data-copy="2"]').click()`);
+  const question = await driver.wait(async () => driver.switchTo().alert().catch(() => null), 10_000, "no question");
+  expect(await question!.getText()).toBe("Replace everything in Pennaloft with this backup?");
+  await question!.accept();
+  const done = await driver.wait(async () => driver.switchTo().alert().catch(() => null), 10_000, "no confirmation");
+  expect(await done!.getText()).toBe("Backup restored.");
+  await done!.accept();
+  await driver.wait(
+    async () => readFileSync(stateFile(home), "utf8").includes("Restored From Copy Two"),
+    10_000,
+    "the copy did not become the saved document",
+  );
+});

@@ -226,7 +226,9 @@ test.describe("CSV export", () => {
     ]);
 
     // The object URL outlives the click by 1500 ms, then it is released.
-    await page.waitForTimeout(1800);
+    await expect
+      .poll(() => page.evaluate(() => (window as unknown as { __urls: Array<[string, number, number | null]> }).__urls[0]?.[2] ?? null), { timeout: 10_000 })
+      .not.toBeNull();
     const urls = await page.evaluate(() => (window as unknown as { __urls: Array<[string, number, number | null]> }).__urls);
     expect(urls).toHaveLength(1);
     const [, made, released] = urls[0]!;

@@ -1,4 +1,6 @@
-#include "gtk_file_dialog.hpp"
+#include "gtk_file_dialogs.hpp"
+
+#include <memory>
 
 namespace pennaloft {
 
@@ -10,22 +12,16 @@ struct Pending {
 
 void response_cb(GtkNativeDialog* dialog, int response, gpointer data)
 {
-    auto* pending = static_cast<Pending*>(data);
+    std::unique_ptr<Pending> done(static_cast<Pending*>(data));
+    g_autoptr(GFile) file = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)) : nullptr;
+    // A file that is not on a local file system has no path; that counts as no choice.
+    g_autofree char* local = file ? g_file_get_path(file) : nullptr;
     std::optional<std::filesystem::path> path;
-    if (response == GTK_RESPONSE_ACCEPT) {
-        if (GFile* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog))) {
-            // A file that is not on a local file system has no path; that counts as no choice.
-            if (char* local = g_file_get_path(file)) {
-                path = std::filesystem::path(local);
-                g_free(local);
-            }
-            g_object_unref(file);
-        }
-    }
-    auto chosen = std::move(pending->chosen);
-    delete pending;
+    if (local)
+        path = std::filesystem::path(local);
+    // The dialog was created holding its one reference for this moment.
     g_object_unref(dialog);
-    chosen(std::move(path));
+    done->chosen(std::move(path));
 }
 
 } // namespace
@@ -40,20 +36,18 @@ void GtkFileDialogs::choose(const DialogRequest& request, Chosen chosen)
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
 
     if (request.initial_folder) {
-        GFile* folder = g_file_new_for_path(request.initial_folder->c_str());
+        g_autoptr(GFile) folder = g_file_new_for_path(request.initial_folder->c_str());
         // A folder that cannot be shown leaves the choice to the toolkit.
         gtk_file_chooser_set_current_folder(chooser, folder, nullptr);
-        g_object_unref(folder);
     }
     if (save && !request.suggested_name.empty())
         gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());
     if (request.filter) {
-        GtkFileFilter* filter = gtk_file_filter_new();
+        g_autoptr(GtkFileFilter) filter = gtk_file_filter_new();
         gtk_file_filter_set_name(filter, request.filter->name.c_str());
         for (const auto& pattern : request.filter->patterns)
             gtk_file_filter_add_pattern(filter, pattern.c_str());
         gtk_file_chooser_add_filter(chooser, filter);
-        g_object_unref(filter);
     }
 
     g_signal_connect(dialog, "response", G_CALLBACK(response_cb), new Pending{std::move(chosen)});

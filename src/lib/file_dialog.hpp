@@ -1,5 +1,5 @@
-// The file dialog routine as the commands see it. The GTK implementation lives beside this
-// header; the commands only know this interface, so they run without a display in tests.
+// The file dialog routine as the commands see it. The GTK implementation lives in
+// gtk/gtk_file_dialogs.*; the commands only know this interface, so they run without a display in tests.
 #pragma once
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 // desktop portal where one runs. (GtkFileDialog only arrives with GTK 4.10.)
 #pragma once
 
-#include "file_dialog.hpp"
+#include "../file_dialog.hpp"
 
 #include <gtk/gtk.h>
 
