@@ -17,6 +17,7 @@ import { bindWrite, renderPayees, showNextNo } from "./records/write";
 import { renderPreview as renderWritePreview } from "./records/write-preview";
 import { bindRegister, renderRegister } from "./records/register";
 import { bindBackup } from "./records/backup";
+import { bindPositivePay } from "./records/positive-pay-dialog";
 import { bindPreview } from "./compose/fit";
 import { registerMicr, registerScaleMicr } from "./compose/micr";
 
@@ -68,6 +69,7 @@ async function start(): Promise<void> {
   bindWrite();
   bindRegister();
   bindBackup();
+  bindPositivePay();
   bindTerms();
   bindTour();
   frameBannerTest();

@@ -173,3 +173,61 @@ export function repairPositivePay(account: Account): void {
     account.ppTemplateId = account.ppTemplates[0]?.id ?? "";
   }
 }
+
+const TEMPLATE_CHOICES: Partial<Record<keyof PpTemplate, readonly string[]>> = {
+  kind: ["delimited", "fixed"],
+  delimiter: PP_DELIMITERS,
+  dateFormat: PP_DATE_FORMATS,
+  amountFormat: ["dollars", "cents"],
+  lineEnd: ["CRLF", "LF"],
+};
+const TEMPLATE_FLAGS: ReadonlySet<string> = new Set(["header", "quoteAll", "padNo", "padAcct", "voidAlone"]);
+const TEMPLATE_TEXTS: ReadonlySet<string> = new Set(["name", "issueCode", "voidCode"]);
+
+/**
+ * Writes one setting the editor changed. A value outside the setting's choices, or a key that is
+ * no setting, writes nothing: the result says whether anything was written.
+ */
+export function setTemplateValue(t: PpTemplate, key: string, value: string | boolean): boolean {
+  const record = t as unknown as Record<string, unknown>;
+  const choices = TEMPLATE_CHOICES[key as keyof PpTemplate];
+  if (choices) {
+    if (!choices.includes(String(value))) return false;
+    record[key] = String(value);
+  } else if (TEMPLATE_FLAGS.has(key)) record[key] = value === true;
+  else if (TEMPLATE_TEXTS.has(key)) record[key] = String(value);
+  else return false;
+  return true;
+}
+
+/** Writes one setting of a column: its content, width (a whole number), header title or text. */
+export function setColumnValue(c: PpColumn, key: string, value: string): boolean {
+  if (key === "field") {
+    if (!PP_FIELDS.includes(value as PpField)) return false;
+    c.field = value as PpField;
+  } else if (key === "width") c.width = width(value.trim() === "" ? 0 : value);
+  else if (key === "title" || key === "value") c[key] = value;
+  else return false;
+  return true;
+}
+
+/** Moves column `index` one place towards the start (-1) or the end (+1); false at either end. */
+export function moveColumn(t: PpTemplate, index: number, step: -1 | 1): boolean {
+  const to = index + step;
+  if (index < 0 || to < 0 || index >= t.columns.length || to >= t.columns.length) return false;
+  const [moved] = t.columns.splice(index, 1);
+  t.columns.splice(to, 0, moved!);
+  return true;
+}
+
+/** A new template for the account: a copy of a ready one (or an empty one) under a name not in use. */
+export function addTemplate(account: Account, from: string, id: string): PpTemplate {
+  const source = readyTemplates().find((t) => t.id === from) ?? blankTemplate(id, "New format");
+  const names = new Set(account.ppTemplates.map((t) => t.name));
+  let name = source.name;
+  for (let n = 2; names.has(name); n++) name = `${source.name} (${n})`;
+  const made = { ...source, id, name };
+  account.ppTemplates.push(made);
+  account.ppTemplateId = id;
+  return made;
+}
