@@ -214,6 +214,13 @@ export function bindPositivePay(): void {
     status("");
     renderEditor();
   });
+  // Choosing a date means choosing the checks by their dates.
+  for (const id of ["ppFrom", "ppTo"]) {
+    byId(id).addEventListener("focus", () => {
+      dialog.querySelector<HTMLInputElement>('input[name="ppRange"][value="dates"]')!.checked = true;
+      renderSample();
+    });
+  }
   for (const el of all<HTMLInputElement>('input[name="ppRange"], #ppFrom, #ppTo', dialog)) {
     el.addEventListener("change", () => {
       status("");

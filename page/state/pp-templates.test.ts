@@ -2,8 +2,8 @@ import { describe, expect, it } from "vitest";
 import { backupText, importedDocument } from "../records/backup-file";
 import { registerCsv } from "../records/csv";
 import { newAccount, normalize } from "./doc";
-import { readyTemplates } from "./pp-templates";
-import type { Account, CheckRecord, StateDoc } from "./types";
+import { addTemplate, moveColumn, readyTemplates, setColumnValue, setTemplateValue } from "./pp-templates";
+import type { Account, CheckRecord, PpColumn, PpTemplate, StateDoc } from "./types";
 
 function normalized(account: Record<string, unknown>, checks: unknown[] = []): StateDoc {
   return normalize({ accounts: [{ id: "a1", name: "Shop", ...account }], activeId: "a1", checks } as unknown as StateDoc);
@@ -82,5 +82,55 @@ describe("Positive Pay templates in the state document", () => {
     expect(account(back).ppTemplateId).toBe("m");
 
     expect(registerCsv(back.checks)).toBe(registerCsv([check as CheckRecord]));
+  });
+});
+
+describe("editing a template", () => {
+  it.each<[string, string, string | boolean, boolean, Partial<PpTemplate>]>([
+    ["a choice from the list", "kind", "fixed", true, { kind: "fixed" }],
+    ["a choice outside the list writes nothing", "dateFormat", "DD/MM/YYYY", false, { dateFormat: "MM/DD/YYYY" }],
+    ["a tab delimiter", "delimiter", "\t", true, { delimiter: "\t" }],
+    ["a flag", "voidAlone", true, true, { voidAlone: true }],
+    ["a code as typed", "voidCode", "VOID", true, { voidCode: "VOID" }],
+    ["an identifier is no setting", "id", "other", false, { id: "csv" }],
+    ["nor are the columns", "columns", "[]", false, {}],
+  ])("%s", (_, key, value, written, expected) => {
+    const t = readyTemplates()[0]!;
+    expect(setTemplateValue(t, key, value)).toBe(written);
+    expect(t).toMatchObject(expected);
+    expect(t.columns).toHaveLength(6);
+  });
+
+  it.each<[string, string, string, boolean, Partial<PpColumn>]>([
+    ["a width typed as text", "width", "14", true, { width: 14 }],
+    ["an empty width is 0", "width", "", true, { width: 0 }],
+    ["a width past the largest", "width", "5000", true, { width: 200 }],
+    ["a fraction of a width", "width", "7.6", true, { width: 8 }],
+    ["another content", "field", "routing", true, { field: "routing" }],
+    ["an unknown content writes nothing", "field", "memo", false, { field: "acct" }],
+  ])("column: %s", (_, key, value, written, expected) => {
+    const c = readyTemplates()[0]!.columns[0]!;
+    expect(setColumnValue(c, key, value)).toBe(written);
+    expect(c).toMatchObject(expected);
+  });
+
+  it("moves columns within the list only", () => {
+    const t = readyTemplates()[0]!;
+    const order = () => t.columns.map((c) => c.field).join(" ");
+    expect(moveColumn(t, 0, -1)).toBe(false);
+    expect(moveColumn(t, 5, 1)).toBe(false);
+    expect(moveColumn(t, 5, -1)).toBe(true);
+    expect(order()).toBe("acct no date amount code payee");
+  });
+
+  it("a new template is a copy of a ready one under a name not in use, and becomes the chosen one", () => {
+    const a = newAccount("x");
+    const made = addTemplate(a, "csv", "n1");
+    expect(made).toMatchObject({ id: "n1", name: "Generic CSV (2)", header: true });
+    expect(addTemplate(a, "csv", "n2").name).toBe("Generic CSV (3)");
+    expect(addTemplate(a, "", "n3")).toMatchObject({ name: "New format", columns: [] });
+    expect(a.ppTemplateId).toBe("n3");
+    made.columns[0]!.width = 3;
+    expect(a.ppTemplates[0]!.columns[0]!.width).toBe(0);
   });
 });
