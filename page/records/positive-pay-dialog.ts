@@ -3,7 +3,7 @@
 import { esc, today } from "../state/arith";
 import { uid } from "../state/doc";
 import {
-  addTemplate, moveColumn, newColumn, PP_FIELD_LABELS, PP_FIELDS, readyTemplates, setColumnValue, setTemplateValue,
+  addTemplate, moveColumn, newColumn, PP_FIELDS, ppFieldTitle, readyTemplates, setColumnValue, setTemplateValue,
 } from "../state/pp-templates";
 import { A, S, save } from "../state/store";
 import type { PpTemplate } from "../state/types";
@@ -30,13 +30,8 @@ function status(text: string, kind: "" | "ok" | "err" = ""): void {
   line.className = kind ? `msg ${kind}` : "msg";
 }
 
-const label = (field: string) => {
-  const text = PP_FIELD_LABELS[field as keyof typeof PP_FIELD_LABELS] ?? field;
-  return text.charAt(0).toUpperCase() + text.slice(1);
-};
-
 function fieldOptions(selected: string): string {
-  return PP_FIELDS.map((f) => `<option value="${f}"${f === selected ? " selected" : ""}>${esc(label(f))}</option>`).join("");
+  return PP_FIELDS.map((f) => `<option value="${f}"${f === selected ? " selected" : ""}>${esc(ppFieldTitle(f))}</option>`).join("");
 }
 
 function renderTemplateList(): void {

@@ -91,9 +91,9 @@ function cell(column: PpColumn, entry: PpEntry, account: Account, template: PpTe
   const padded = (text: string, pad: boolean) => (pad ? text.padStart(column.width, "0") : text);
   switch (column.field) {
     case "acct":
-      return padded(String(account.acct), template.padAcct);
+      return padded(asciiText(account.acct), template.padAcct);
     case "routing":
-      return String(account.routing);
+      return asciiText(account.routing);
     case "no":
       return padded(String(r.no), template.padNo);
     case "date":
@@ -129,11 +129,11 @@ function unfitCheck(r: CheckRecord): string | null {
 
 function refusalBefore(account: Account, template: PpTemplate, range: PpRange): Refusal | null {
   const name = account.name ? `"${account.name}"` : "this account";
-  if (!String(account.acct ?? "")) {
+  if (!asciiText(account.acct)) {
     return { message: `Add the account number of ${name} on the Accounts tab before making a Positive Pay file.` };
   }
   if (!template.columns.length) return { message: `The format "${template.name}" has no columns yet. Add them under Edit format.` };
-  if (template.columns.some((c) => c.field === "routing") && !String(account.routing ?? "")) {
+  if (template.columns.some((c) => c.field === "routing") && !asciiText(account.routing)) {
     return { message: `This format needs the routing number. Add it to ${name} on the Accounts tab.` };
   }
   if (template.kind === "fixed") {

@@ -94,10 +94,15 @@ export function blankTemplate(id: string, name: string): PpTemplate {
   return template(id, name, {});
 }
 
+/** A column's name as a heading or a choice: "Check number". */
+export function ppFieldTitle(field: PpField): string {
+  const label = PP_FIELD_LABELS[field];
+  return label.charAt(0).toUpperCase() + label.slice(1);
+}
+
 export function newColumn(field: PpField): PpColumn {
   const widths: Record<PpField, number> = { acct: 12, routing: 9, no: 10, date: 8, amount: 12, payee: 40, code: 1, constant: 1 };
-  const title = PP_FIELD_LABELS[field];
-  return column(field, widths[field], title.charAt(0).toUpperCase() + title.slice(1));
+  return column(field, widths[field], ppFieldTitle(field));
 }
 
 function isRecord(value: unknown): value is Record<string, unknown> {
