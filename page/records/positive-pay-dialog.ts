@@ -24,10 +24,15 @@ function range(): PpRange {
   return { kind: "dates", from: byId<HTMLInputElement>("ppFrom").value, to: byId<HTMLInputElement>("ppTo").value };
 }
 
-function status(text: string, kind: "" | "ok" | "err" = ""): void {
+/** Puts back the sent marks of the last export, while the dialog still reports that export. */
+let unmark: (() => void) | null = null;
+
+function status(text: string, kind: "" | "ok" | "err" = "", undo: (() => void) | null = null): void {
   const line = byId("ppMsg");
   line.textContent = text;
   line.className = kind ? `msg ${kind}` : "msg";
+  unmark = undo;
+  byId("btnPpUnmark").hidden = !undo;
 }
 
 function fieldOptions(selected: string): string {
@@ -161,13 +166,14 @@ function exportFile(): void {
   }
   const name = ppFileName(a.name, t, today());
   download(name, result.text, t.kind === "fixed" ? "text/plain" : "text/csv");
-  markSent(result.checks, new Date());
+  const undo = markSent(result.checks, new Date());
   save();
   const count = result.checks.length;
   status(
     `${count === 1 ? "1 check went" : `${count} checks went`} into ${name} and ${count === 1 ? "is" : "are"} marked as sent. ` +
       "To make the file again, choose the checks by their dates.",
     "ok",
+    undo,
   );
   renderSample();
 }
@@ -198,6 +204,13 @@ export function bindPositivePay(): void {
   byId("btnPosPay").addEventListener("click", openPositivePay);
   byId("btnPpClose").addEventListener("click", () => dialog.close());
   byId("btnPpExport").addEventListener("click", exportFile);
+  byId("btnPpUnmark").addEventListener("click", () => {
+    if (!unmark) return;
+    unmark();
+    save();
+    status("The sent marks are taken back: these checks go in the next file of checks not yet sent.", "ok");
+    renderSample();
+  });
   byId("btnPpEdit").addEventListener("click", (e) => {
     editor.hidden = !editor.hidden;
     (e.currentTarget as HTMLElement).setAttribute("aria-expanded", String(!editor.hidden));

@@ -111,6 +111,13 @@ describe("which checks go", () => {
     expect(checks.find((r) => r.no === "1005")?.ppSent).toBe(SENT.ppSent);
     expect(numbersAndCodes(ready("csv"), UNSENT, checks)).toMatch(/nothing new to send/);
 
+    // Taken back (the file was not kept): the same checks are unsent again, earlier marks intact.
+    const before = structuredClone(fixture());
+    const again = positivePayFile(ACCOUNT, before, ready("csv"), { kind: "dates", from: "2026-01-01", to: "2026-12-31" });
+    if (!again.ok) throw new Error(again.message);
+    markSent(again.checks, new Date("2026-03-06T00:00:00.000Z"))();
+    expect(before).toEqual(fixture());
+
     checks.find((r) => r.no === "1001")!.status = "void";
     checks.find((r) => r.no === "1002")!.status = "printed";
     expect(numbersAndCodes(ready("csv"), UNSENT, checks)).toEqual(["1001V", "1002I"]);

@@ -198,10 +198,23 @@ export function positivePayFile(
   return { ok: true, text: lines.map((line) => line + end).join(""), entries, checks };
 }
 
-/** Notes on each check what the bank now knows of it, so "not yet sent" skips it next time. */
-export function markSent(checks: readonly CheckRecord[], now: Date): void {
+/**
+ * Notes on each check what the bank now knows of it, so "not yet sent" skips it next time. Gives
+ * back the step that puts the earlier marks back: the page cannot tell whether the user kept the
+ * file (a Save dialog may have been cancelled), so the user may take the marks back.
+ */
+export function markSent(checks: readonly CheckRecord[], now: Date): () => void {
+  const before = checks.map((r) => [r, r.ppSent, r.ppSentAs] as const);
   for (const r of checks) {
     r.ppSent = now.toISOString();
     r.ppSentAs = r.status === "void" ? "void" : "printed";
   }
+  return () => {
+    for (const [r, sent, as] of before) {
+      if (sent === undefined) delete r.ppSent;
+      else r.ppSent = sent;
+      if (as === undefined) delete r.ppSentAs;
+      else r.ppSentAs = as;
+    }
+  };
 }

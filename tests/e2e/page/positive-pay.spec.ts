@@ -41,6 +41,19 @@ async function exportRefused(page: Page, message: string) {
   expect(downloads).toBe(0);
 }
 
+async function exportFileAfterUnmarking(page: Page) {
+  await page.getByLabel("Dated from").check();
+  await page.fill("#ppFrom", "2026-03-01");
+  await page.fill("#ppTo", "2026-03-31");
+  const before = (await storedDoc(page)).checks;
+  await exportFile(page);
+  await page.getByRole("button", { name: "I didn't keep the file: take the sent marks back" }).click();
+  await expect(page.locator("#ppMsg")).toHaveText(
+    "The sent marks are taken back: these checks go in the next file of checks not yet sent.",
+  );
+  expect((await storedDoc(page)).checks).toEqual(before);
+}
+
 const todayInPage = (page: Page) =>
   page.evaluate(() => {
     const d = new Date();
@@ -69,6 +82,10 @@ test("exports the unsent checks through the dialog, marks them, then sends again
   expect(stored.checks[0].ppSent).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
 
   await exportRefused(page, "Every check of this account has been sent to the bank already; there is nothing new to send.");
+  await expect(page.locator("#btnPpUnmark")).toBeHidden();
+
+  // A file the user did not keep: the marks go back and the same checks are unsent again.
+  await exportFileAfterUnmarking(page);
 
   await page.getByLabel("Dated from").check();
   await page.fill("#ppFrom", "2026-03-03");
