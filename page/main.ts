@@ -18,6 +18,7 @@ import { renderPreview as renderWritePreview } from "./records/write-preview";
 import { bindRegister, renderRegister } from "./records/register";
 import { bindBackup } from "./records/backup";
 import { bindCopies } from "./records/copies";
+import { bindPositivePay } from "./records/positive-pay-dialog";
 import { bindPreview } from "./compose/fit";
 import { registerMicr, registerScaleMicr } from "./compose/micr";
 
@@ -74,6 +75,7 @@ async function start(): Promise<void> {
   bindRegister();
   bindBackup();
   bindCopies();
+  bindPositivePay();
   bindTerms();
   bindTour();
   frameBannerTest();

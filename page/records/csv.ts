@@ -29,6 +29,11 @@ export function registerCsv(records: readonly CheckRecord[]): string {
   return lines.join("\r\n");
 }
 
+/** An account's name as the start of a file name: each run of other characters is one "_". */
+export function fileStem(accountName: string): string {
+  return String(accountName ?? "").replace(/[^A-Za-z0-9_-]+/g, "_");
+}
+
 export function csvFileName(accountName: string, date: string): string {
-  return `${String(accountName ?? "").replace(/[^A-Za-z0-9_-]+/g, "_")}_register_${date}.csv`;
+  return `${fileStem(accountName)}_register_${date}.csv`;
 }

@@ -30,6 +30,20 @@ describe("applyRecord", () => {
     ]);
   });
 
+  it.each<[string, Partial<CheckDraft>, boolean]>([
+    ["the same check printed again", {}, true],
+    ["a new amount", { amountCents: 1001 }, false],
+    ["a new payee", { payee: "Acme Inc" }, false],
+    ["a new date", { date: "2026-03-08" }, false],
+  ])("the Positive Pay sent mark after %s: kept %s", (_name, changes, kept) => {
+    const sent = { ppSent: "2026-03-07T09:00:00.000Z", ppSentAs: "printed" as const };
+    const doc = docWith({ checks: [{ ...draft("1001"), ...sent }] });
+    applyRecord(doc, { acctId: "a1", c: draft("1001", changes), savePayee: false }, NOW);
+    expect(doc.checks).toHaveLength(1);
+    expect(doc.checks[0]!.ppSent).toBe(kept ? sent.ppSent : undefined);
+    expect(doc.checks[0]!.ppSentAs).toBe(kept ? "printed" : undefined);
+  });
+
   it.each<[string, Partial<CheckRecord>[], string, number]>([
     ["a void record is never reused", [{ no: "1001", status: "void" }], "1001", 2],
     ["0042 is not 42", [{ no: "42" }], "0042", 2],

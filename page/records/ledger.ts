@@ -71,8 +71,15 @@ export function applyRecord(doc: StateDoc, p: PendingPrint, now: Date = new Date
     status: "printed",
     printedAt: now.toISOString(),
   };
-  if (existing) Object.assign(existing, rec);
-  else doc.checks.push(rec);
+  if (existing) {
+    // The bank holds what was sent of the old print; a changed check must go to it again.
+    const changed = existing.date !== rec.date || existing.payee !== rec.payee || existing.amountCents !== rec.amountCents;
+    Object.assign(existing, rec);
+    if (changed) {
+      delete existing.ppSent;
+      delete existing.ppSentAs;
+    }
+  } else doc.checks.push(rec);
 
   a.nextNo = Math.max(storedNumber(a.nextNo, 1), Number(c.no) + 1);
   if (isMultiCheck(a)) {

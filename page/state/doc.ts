@@ -1,6 +1,7 @@
 // The state document: defaults of every record, identifiers, and the repair and migration of
 // documents written by earlier versions or damaged on disk.
 import type { Account, FormatKey, Labels, StateDoc } from "./types";
+import { readyTemplates, repairPositivePay } from "./pp-templates";
 
 export const FORMAT_KEYS: readonly FormatKey[] = ["top", "middle", "bottom", "three", "wallet", "wallet0", "custom"];
 const VOUCHER_KEYS: readonly string[] = ["top", "middle", "bottom"];
@@ -59,6 +60,8 @@ export function newAccount(name: string): Account {
     logoPos: { x: 0.45, y: 0.25, h: 0.6 },
     texts: [],
     labels: { ...DEFAULT_LABELS },
+    ppTemplates: readyTemplates(),
+    ppTemplateId: "csv",
   };
 }
 
@@ -136,6 +139,7 @@ export function normalize(doc: StateDoc): StateDoc {
     account.logoPos = overlay({ x: 0.45, y: 0.25, h: 0.6 }, account.logoPos);
     account.texts = recordsOnly(account.texts);
     account.labels = overlay({ ...DEFAULT_LABELS }, account.labels);
+    repairPositivePay(account);
   }
 
   if (!doc.accounts.some((a) => sameId(a.id, doc.activeId))) doc.activeId = doc.accounts[0]?.id ?? "";

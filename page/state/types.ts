@@ -71,6 +71,8 @@ export interface Account {
   logoPos: { x: number; y: number; h: number };
   texts: TextLine[];
   labels: Labels;
+  ppTemplates: PpTemplate[];
+  ppTemplateId: string;
 }
 
 /** The account record's own keys: a binding that names anything else writes nothing. */
@@ -95,6 +97,9 @@ export interface CheckRecord extends CheckDraft {
   printedAt: string;
   /** When the register printed this check again, oldest first (ISO times). */
   reprints?: string[];
+  /** When the check last went to the bank in a Positive Pay file, and as what. */
+  ppSent?: string;
+  ppSentAs?: "printed" | "void";
   [key: string]: unknown;
 }
 
@@ -141,4 +146,38 @@ export interface StateDoc {
   micrMap?: MicrMap;
   prefs?: Prefs;
   [key: string]: unknown;
+}
+
+/** What a column of a Positive Pay file holds. */
+export type PpField = "acct" | "routing" | "no" | "date" | "amount" | "payee" | "code" | "constant";
+
+export interface PpColumn {
+  field: PpField;
+  /** Fixed-width files: the column's width. Delimited files: zero-padding width, or the payee's
+   * longest length; 0 leaves the value as long as it is. */
+  width: number;
+  /** The column's name in a header row. */
+  title: string;
+  /** The text of a record type constant. */
+  value: string;
+}
+
+/** One bank's Positive Pay file format. */
+export interface PpTemplate {
+  id: string;
+  name: string;
+  kind: "delimited" | "fixed";
+  delimiter: string;
+  header: boolean;
+  quoteAll: boolean;
+  columns: PpColumn[];
+  dateFormat: "MMDDYYYY" | "MM/DD/YYYY" | "YYYYMMDD" | "YYYY-MM-DD";
+  amountFormat: "dollars" | "cents";
+  padNo: boolean;
+  padAcct: boolean;
+  issueCode: string;
+  voidCode: string;
+  /** A voided check that was never sent goes as its void record alone, without its issue. */
+  voidAlone: boolean;
+  lineEnd: "CRLF" | "LF";
 }
