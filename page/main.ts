@@ -16,6 +16,7 @@ import { bindLayout, layoutVis, micrStatus, renderFieldTable, showSignature } fr
 import { bindWrite, renderPayees, showNextNo } from "./records/write";
 import { renderPreview as renderWritePreview } from "./records/write-preview";
 import { bindRegister, renderRegister } from "./records/register";
+import { bindRun, renderRunList } from "./records/run-view";
 import { bindBackup } from "./records/backup";
 import { bindPreview } from "./compose/fit";
 import { registerMicr, registerScaleMicr } from "./compose/micr";
@@ -28,6 +29,7 @@ function registerRenders(): void {
   registerRenderer("register", renderRegister);
   registerRenderer("payees", renderPayees);
   registerRenderer("routingHint", routingHint);
+  registerRenderer("run", renderRunList);
 
   // Select options first, so that the values filled next find their option.
   addFormFill(fillFontOptions);
@@ -67,6 +69,7 @@ async function start(): Promise<void> {
   bindLayout();
   bindWrite();
   bindRegister();
+  bindRun();
   bindBackup();
   bindTerms();
   bindTour();

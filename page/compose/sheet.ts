@@ -4,7 +4,7 @@
 // through the CSSOM because the page's policy refuses style attributes in markup.
 import { S } from "../state/store";
 import type { Account, CheckDraft } from "../state/types";
-import { formatRef, layoutSheet, type SheetItem, type SheetLayout, type SheetMode } from "./sheet-layout";
+import { formatRef, layoutChecks, layoutSheet, type SheetItem, type SheetLayout, type SheetMode } from "./sheet-layout";
 
 export type { SheetMode };
 
@@ -56,4 +56,10 @@ export function renderSheet(layout: SheetLayout): HTMLElement {
 export function buildSheet(a: Account, c: CheckDraft, mode: SheetMode, slot?: number): HTMLElement {
   const fonts = Array.isArray(S.fonts) ? S.fonts : [];
   return renderSheet(layoutSheet({ account: a, check: c, mode, slot, micrMap: S.micrMap, fonts }));
+}
+
+/** One print sheet holding several checks of the account, each in the position given with it. */
+export function buildChecksSheet(a: Account, placed: ReadonlyArray<{ check: CheckDraft; slot?: number }>, mode: SheetMode): HTMLElement {
+  const fonts = Array.isArray(S.fonts) ? S.fonts : [];
+  return renderSheet(layoutChecks(placed.map(({ check, slot }) => ({ account: a, check, mode, slot, micrMap: S.micrMap, fonts }))));
 }

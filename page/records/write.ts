@@ -8,13 +8,12 @@ import { fillForms, renderAcctSelect, renderPreview, renderRegister } from "../s
 import { printAllowed } from "../shell/terms";
 import { formCheck, msg } from "./form";
 import { applyRecord, liveRecord, type PendingPrint } from "./ledger";
+import { pendingPrint, setPending, takePending } from "./pending";
+import { nextFreeNo, runOf } from "./run";
 import { validate } from "./validate";
 
 type Field = HTMLInputElement | HTMLTextAreaElement;
 const field = (id: string) => byId<Field>(id);
-
-/** At most one print is between the printer and the user's answer; it is what gets recorded. */
-let pending: PendingPrint | null = null;
 
 export function renderPayees(): void {
   const list = byId("payeeList");
@@ -27,14 +26,20 @@ export function renderPayees(): void {
   );
 }
 
+/** The number the form offers: the account's next number, past any checks waiting in its run. */
+export function offeredNo(): string {
+  const a = A();
+  return String(nextFreeNo(a, runOf(S, a.id)));
+}
+
 /** The check number box follows the account's next number whenever the forms are redrawn. */
 export function showNextNo(): void {
-  field("cNo").value = String(A().nextNo);
+  field("cNo").value = offeredNo();
 }
 
 export function clearForm(): void {
   for (const id of ["cPayee", "cAmount", "cMemo", "cAddr", "cItems"]) field(id).value = "";
-  field("cNo").value = String(A().nextNo);
+  field("cNo").value = offeredNo();
   field("cDate").value = today();
   msg("");
   renderPreview();
@@ -57,11 +62,12 @@ function confirmDialog(): HTMLDialogElement {
 }
 
 function askIfPrinted(): void {
-  const p = pending;
-  if (!p) return;
-  byId("dlgTitle").textContent = `Did check ${p.c.no} print correctly?`;
+  const p = pendingPrint();
+  if (p?.kind !== "check") return;
+  const { c } = p.print;
+  byId("dlgTitle").textContent = `Did check ${c.no} print correctly?`;
   byId("dlgBody").textContent =
-    `$${money(p.c.amountCents)} to ${p.c.payee}. Recording it adds it to the register and moves to the next check number.`;
+    `$${money(c.amountCents)} to ${c.payee}. Recording it adds it to the register and moves to the next check number.`;
   const dlg = confirmDialog();
   if (dlg.open) return;
   // Escape leaves the return value of the previous showing in place; a stale "yes" must not
@@ -72,7 +78,7 @@ function askIfPrinted(): void {
 
 export function printCheck(): void {
   // One pending print: a second press before the answer would replace what gets recorded.
-  if (pending) return;
+  if (pendingPrint()) return;
   if (!printAllowed()) return;
   const a = A();
   const c = formCheck();
@@ -87,13 +93,13 @@ export function printCheck(): void {
     return;
   }
   const sheet = buildSheet(a, c, "print");
-  pending = { acctId: a.id, c, savePayee: byId<HTMLInputElement>("cSavePayee").checked };
+  const print: PendingPrint = { acctId: a.id, c, savePayee: byId<HTMLInputElement>("cSavePayee").checked };
+  setPending({ kind: "check", print });
   printSheet(sheet, askIfPrinted);
 }
 
 function onConfirmClosed(): void {
-  const p = pending;
-  pending = null;
+  const p = takePending("check")?.print;
   if (confirmDialog().returnValue === "yes") {
     if (p) record(p);
   } else if (p) {

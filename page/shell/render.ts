@@ -4,9 +4,9 @@
 // what keeps the page free of import cycles.
 
 /** The renders a feature can supply, in the order `renderAll` runs them. */
-export type RenderName = "acctSelect" | "forms" | "texts" | "checkNo" | "preview" | "register" | "payees" | "routingHint";
+export type RenderName = "acctSelect" | "forms" | "texts" | "checkNo" | "preview" | "register" | "payees" | "routingHint" | "run";
 
-const RENDER_ALL_ORDER: readonly RenderName[] = ["acctSelect", "forms", "texts", "checkNo", "preview", "register", "payees"];
+const RENDER_ALL_ORDER: readonly RenderName[] = ["acctSelect", "forms", "texts", "checkNo", "preview", "register", "payees", "run"];
 
 const renderers: Partial<Record<RenderName, () => void>> = { forms: () => fillForms() };
 const formFills: Array<() => void> = [];
@@ -49,6 +49,7 @@ export const renderPreview = (): void => render("preview");
 export const renderRegister = (): void => render("register");
 export const renderPayees = (): void => render("payees");
 export const routingHint = (): void => render("routingHint");
+export const renderRun = (): void => render("run");
 
 /** The document was replaced (start-up, a restored backup): register what it carries and redraw. */
 export function documentReplaced(): void {
