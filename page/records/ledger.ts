@@ -35,6 +35,12 @@ export function upsertPayee(name: string, address: string, payees: Payee[]): voi
   payees.sort((x, y) => String(x.name ?? "").localeCompare(String(y.name ?? "")));
 }
 
+/** The content of a check, without whatever else the object carrying it holds. */
+export function draftFields(c: CheckDraft): CheckDraft {
+  const { no, date, payee, amountCents, memo, address, itemsText } = c;
+  return { no, date, payee, amountCents, memo, address, itemsText };
+}
+
 /** Writes the pending print into the document; null when its account is gone. */
 export function applyRecord(doc: StateDoc, p: PendingPrint, now: Date = new Date()): Account | null {
   const a = doc.accounts.find((x) => sameId(x.id, p.acctId));
@@ -44,13 +50,7 @@ export function applyRecord(doc: StateDoc, p: PendingPrint, now: Date = new Date
   const rec: CheckRecord = {
     id: existing?.id ?? uid(),
     acctId: a.id,
-    no: c.no,
-    date: c.date,
-    payee: c.payee,
-    amountCents: c.amountCents,
-    memo: c.memo,
-    address: c.address,
-    itemsText: c.itemsText,
+    ...draftFields(c),
     status: "printed",
     printedAt: now.toISOString(),
   };

@@ -7,8 +7,8 @@ import { printSheet } from "../compose/print";
 import { all, byId } from "../shell/dom";
 import { fillForms, renderAcctSelect, renderPayees, renderPreview, renderRegister, renderRun } from "../shell/render";
 import { printAllowed } from "../shell/terms";
-import type { RunCheck } from "../state/types";
-import { formCheck, msg } from "./form";
+import type { CheckDraft, RunCheck } from "../state/types";
+import { msg } from "./form";
 import { liveRecord } from "./ledger";
 import { pendingPrint, setPending, takePending } from "./pending";
 import {
@@ -16,7 +16,7 @@ import {
   type RunJob, type SpoiledChoice,
 } from "./run";
 import { validate } from "./validate";
-import { clearForm, offeredNo } from "./write";
+import { clearForm, draftToPrint, offeredNo } from "./write";
 
 type Field = HTMLInputElement | HTMLTextAreaElement;
 const field = (id: string) => byId<Field>(id);
@@ -66,21 +66,10 @@ export function renderRunList(): void {
 function addClicked(): void {
   if (pendingPrint()) return;
   const a = A();
-  const c = formCheck();
-  const problem = validate(a, c);
-  if (problem) {
-    msg(problem, "err");
-    return;
-  }
-  msg("");
-  if (runOf(S, a.id).some((r) => r.no === c.no)) {
-    msg(`Check ${c.no} is already in the run. Change the number.`, "err");
-    return;
-  }
-  if (liveRecord(S.checks, a.id, c.no) &&
-      !window.confirm(`Check ${c.no} is already in the register for ${a.name}. Print it again?`)) {
-    return;
-  }
+  // Two checks of one job cannot share a number.
+  const inRun = (c: CheckDraft) => (runOf(S, a.id).some((r) => r.no === c.no) ? `Check ${c.no} is already in the run. Change the number.` : "");
+  const c = draftToPrint(a, inRun);
+  if (!c) return;
   addToRun(S, a, c, byId<HTMLInputElement>("cSavePayee").checked);
   save();
   renderRun();

@@ -6,7 +6,7 @@ import { money } from "../state/arith";
 import { sameId, storedNumber, uid } from "../state/doc";
 import { topsFor } from "../compose/geometry";
 import type { Account, CheckDraft, RunCheck, StateDoc } from "../state/types";
-import { applyRecord, isMultiCheck, liveRecord } from "./ledger";
+import { applyRecord, draftFields, isMultiCheck, liveRecord } from "./ledger";
 
 /** The checks of one print of a run, as they went to the printer. */
 export interface RunJob {
@@ -49,18 +49,7 @@ export function nextFreeNo(a: Pick<Account, "nextNo">, run: readonly RunCheck[])
 }
 
 export function addToRun(doc: StateDoc, a: Account, c: CheckDraft, savePayee: boolean): RunCheck {
-  const entry: RunCheck = {
-    id: uid(),
-    acctId: a.id,
-    no: c.no,
-    date: c.date,
-    payee: c.payee,
-    amountCents: c.amountCents,
-    memo: c.memo,
-    address: c.address,
-    itemsText: c.itemsText,
-    savePayee,
-  };
+  const entry: RunCheck = { id: uid(), acctId: a.id, ...draftFields(c), savePayee };
   (doc.run ??= []).push(entry);
   return entry;
 }

@@ -11,6 +11,7 @@ import { applyRecord, liveRecord, type PendingPrint } from "./ledger";
 import { pendingPrint, setPending, takePending } from "./pending";
 import { nextFreeNo, runOf } from "./run";
 import { validate } from "./validate";
+import type { Account, CheckDraft } from "../state/types";
 
 type Field = HTMLInputElement | HTMLTextAreaElement;
 const field = (id: string) => byId<Field>(id);
@@ -76,22 +77,33 @@ function askIfPrinted(): void {
   dlg.showModal();
 }
 
+/**
+ * The form's draft when it may go to the printer for the account: a broken rule shows on the
+ * form, and a number already in the register goes again only when the user says so. `refuse`
+ * adds a caller's own reason, tested after the rules and before the question.
+ */
+export function draftToPrint(a: Account, refuse: (c: CheckDraft) => string = () => ""): CheckDraft | null {
+  const c = formCheck();
+  const problem = validate(a, c) || refuse(c);
+  if (problem) {
+    msg(problem, "err");
+    return null;
+  }
+  msg("");
+  if (liveRecord(S.checks, a.id, c.no) &&
+      !window.confirm(`Check ${c.no} is already in the register for ${a.name}. Print it again?`)) {
+    return null;
+  }
+  return c;
+}
+
 export function printCheck(): void {
   // One pending print: a second press before the answer would replace what gets recorded.
   if (pendingPrint()) return;
   if (!printAllowed()) return;
   const a = A();
-  const c = formCheck();
-  const problem = validate(a, c);
-  if (problem) {
-    msg(problem, "err");
-    return;
-  }
-  msg("");
-  if (liveRecord(S.checks, a.id, c.no) &&
-      !window.confirm(`Check ${c.no} is already in the register for ${a.name}. Print it again?`)) {
-    return;
-  }
+  const c = draftToPrint(a);
+  if (!c) return;
   const sheet = buildSheet(a, c, "print");
   const print: PendingPrint = { acctId: a.id, c, savePayee: byId<HTMLInputElement>("cSavePayee").checked };
   setPending({ kind: "check", print });
