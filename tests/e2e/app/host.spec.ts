@@ -8,10 +8,12 @@ import {
   appEnvironment,
   command,
   freshHome,
+  pdfReadable,
   repoRoot,
   shippedProgram,
   startApp,
   testProgram,
+  waitFor,
   waitForPage,
   type App,
 } from "./harness";
@@ -424,22 +426,4 @@ async function windowNamed(name: string): Promise<string> {
 function geometry(id: string): Record<string, number> {
   const lines = execFileSync("xdotool", ["getwindowgeometry", "--shell", id], { encoding: "utf8" }).trim().split("\n");
   return Object.fromEntries(lines.map((line) => line.split("=")).map(([key, value]) => [key, Number(value)]));
-}
-
-function pdfReadable(pdf: string): boolean {
-  if (!existsSync(pdf)) return false;
-  try {
-    execFileSync("pdfinfo", [pdf], { stdio: "ignore" });
-    return true;
-  } catch {
-    return false;
-  }
-}
-
-async function waitFor(condition: () => boolean, timeout: number, message: string): Promise<void> {
-  const end = Date.now() + timeout;
-  while (!condition()) {
-    if (Date.now() > end) throw new Error(message);
-    await new Promise((r) => setTimeout(r, 200));
-  }
 }
