@@ -217,7 +217,7 @@ test("Add to run refuses a draft exactly as Print check does, and asks the same 
   await expect(page.locator("#runDlg")).toBeHidden();
 });
 
-test("Remove and Edit keep the run's numbers without a hole; the run survives a restart and belongs to its account", async ({ page }) => {
+test("Remove and Edit keep the run's numbers without a hole; the run survives a restart and belongs to its account, and goes with it", async ({ page }) => {
   const other = { id: "b2", name: "Side Account", nextNo: 500 };
   await openApp(page, { doc: docWith([BAKERY, other]), accept: true });
   for (const [payee, amount] of [["Anna", "10.00"], ["Ben", "20.00"], ["Cara", "30.00"]]) {
@@ -255,6 +255,13 @@ test("Remove and Edit keep the run's numbers without a hole; the run survives a 
   await expect(page.locator("#cNo")).toHaveValue("500");
   await page.selectOption("#acctSelect", "a1");
   await expect.poll(listed).toEqual(["1002 Cara $30.00", "1003 Ben $25.00"]);
+
+  // Deleting the account takes its run with it; the other account's number is untouched.
+  answerDialogs(page, true);
+  await page.click('[data-tab="accounts"]');
+  await page.click("#btnDelAcct");
+  await expect(page.locator("#acctSelect")).toHaveValue("b2");
+  expect((await storedDoc(page)).run).toEqual([]);
 });
 
 test("a voucher run prints a sheet per check; Record nothing keeps the run; a spoiled check kept for a reprint takes the next number", async ({ page }) => {
