@@ -80,7 +80,9 @@ function addClicked(): void {
 function removeClicked(id: string): void {
   if (pendingPrint()) return;
   const gone = changeRun(() => removeFromRun(S, id));
-  if (gone) msg(`Check ${gone.no} taken out of the run.`);
+  if (!gone) return;
+  const moved = runOf(S, gone.acctId).some((r) => r.no === gone.no);
+  msg(`The check to ${gone.payee} was taken out of the run.${moved ? " The checks after it moved up one number." : ""}`);
 }
 
 function editClicked(id: string): void {
@@ -97,7 +99,7 @@ function editClicked(id: string): void {
   field("cItems").value = r.itemsText;
   byId<HTMLInputElement>("cSavePayee").checked = r.savePayee;
   renderPreview();
-  msg(`Check ${r.no} is back in the form. Add it to the run again when it's ready.`);
+  msg(`The check to ${r.payee} is back in the form. Add it to the run again when it's ready.`);
 }
 
 function printRun(): void {

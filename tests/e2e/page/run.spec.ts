@@ -232,12 +232,14 @@ test("Remove and Edit keep the run's numbers without a hole; the run survives a 
   // Taking Anna out moves Ben and Cara up a number; the form's offered number follows.
   await rows.nth(0).getByRole("button", { name: "Remove" }).click();
   await expect.poll(listed).toEqual(["1002 Ben $20.00", "1003 Cara $30.00"]);
+  await expect(page.locator("#formMsg")).toHaveText("The check to Anna was taken out of the run. The checks after it moved up one number.");
   await expect(page.locator("#cNo")).toHaveValue("1004");
   await expect(page.locator("#runTable tfoot")).toContainText("$50.00");
 
   // Edit brings Ben back into the form; added again, he goes to the end with the next number.
   await rows.nth(0).getByRole("button", { name: "Edit" }).click();
   await expect(page.locator("#cPayee")).toHaveValue("Ben");
+  await expect(page.locator("#formMsg")).toHaveText("The check to Ben is back in the form. Add it to the run again when it's ready.");
   await expect(page.locator("#cAmount")).toHaveValue("20.00");
   await expect(page.locator("#cAddr")).toHaveValue("1 Pier Road\nPort Town");
   await expect.poll(listed).toEqual(["1002 Cara $30.00"]);
