@@ -16,7 +16,7 @@ import { bindLayout, layoutVis, micrStatus, renderFieldTable, showSignature } fr
 import { bindWrite, renderPayees, showNextNo } from "./records/write";
 import { renderPreview as renderWritePreview } from "./records/write-preview";
 import { bindRegister, renderRegister } from "./records/register";
-import { bindRun, renderRunList } from "./records/run-view";
+import { bindRun, renderRunInfo, renderRunList } from "./records/run-view";
 import { bindBackup } from "./records/backup";
 import { bindPreview } from "./compose/fit";
 import { registerMicr, registerScaleMicr } from "./compose/micr";
@@ -25,7 +25,11 @@ function registerRenders(): void {
   registerRenderer("acctSelect", renderAcctSelect);
   registerRenderer("texts", renderTexts);
   registerRenderer("checkNo", showNextNo);
-  registerRenderer("preview", renderWritePreview);
+  // The run's line tells where the run will print, so it follows every edit as the preview does.
+  registerRenderer("preview", () => {
+    renderWritePreview();
+    renderRunInfo();
+  });
   registerRenderer("register", renderRegister);
   registerRenderer("payees", renderPayees);
   registerRenderer("routingHint", routingHint);

@@ -39,6 +39,13 @@ function changeRun<T>(change: () => T): T {
   return result;
 }
 
+/** The line over the run follows the account's format and next position, which any edit may change. */
+export function renderRunInfo(): void {
+  const a = A();
+  const run = runOf(S, a.id);
+  byId("runInfo").textContent = run.length ? runSummary(a, run) : "";
+}
+
 export function renderRunList(): void {
   const a = A();
   const run = runOf(S, a.id);
@@ -47,7 +54,7 @@ export function renderRunList(): void {
     byId("runTable").replaceChildren();
     return;
   }
-  byId("runInfo").textContent = runSummary(a, run);
+  renderRunInfo();
   const total = run.reduce((sum, r) => sum + (Number.isFinite(r.amountCents) ? r.amountCents : 0), 0);
   const row = (r: RunCheck) => {
     const id = esc(r.id);

@@ -74,6 +74,14 @@ test("a run of five on a three-per-page account: two sheets, one job, four confi
   // The run under the form: numbers from the account's next one, the total, and the form ready for the sixth.
   await expect(page.locator("#runTable tbody tr td:first-child")).toHaveText(["1001", "1002", "1003", "1004", "1005"]);
   await expect(page.locator("#runTable tfoot")).toContainText("$1,501.25");
+  // The line over the run follows the next position as it is changed elsewhere.
+  await page.click('[data-tab="layout"]');
+  await page.selectOption('#tab-layout [data-a="slot"]', "2");
+  await page.click('[data-tab="write"]');
+  await expect(page.locator("#runInfo")).toHaveText("5 checks, $1,501.25. Prints on 3 sheets, starting at the bottom position.");
+  await page.click('[data-tab="layout"]');
+  await page.selectOption('#tab-layout [data-a="slot"]', "0");
+  await page.click('[data-tab="write"]');
   await expect(page.locator("#runInfo")).toHaveText("5 checks, $1,501.25. Prints on 2 sheets, starting at the top position.");
   await expect(page.locator("#cNo")).toHaveValue("1006");
   await expect(page.locator("#cPayee")).toHaveValue("");
