@@ -1,6 +1,7 @@
 // The Write a check form and its print, confirm and record workflow.
 import { money, toCents, today } from "../state/arith";
 import { A, S, save } from "../state/store";
+import type { Account, CheckDraft } from "../state/types";
 import { buildSheet } from "../compose/sheet";
 import { printSheet } from "../compose/print";
 import { byId, showTab } from "../shell/dom";
@@ -11,7 +12,6 @@ import { applyRecord, liveRecord, type PendingPrint } from "./ledger";
 import { pendingPrint, setPending, takePending } from "./pending";
 import { nextFreeNo, runOf } from "./run";
 import { validate } from "./validate";
-import type { Account, CheckDraft } from "../state/types";
 
 type Field = HTMLInputElement | HTMLTextAreaElement;
 const field = (id: string) => byId<Field>(id);
