@@ -16,6 +16,7 @@ import { bindLayout, layoutVis, micrStatus, renderFieldTable, showMicrHint, show
 import { bindWrite, renderPayees, showNextNo } from "./records/write";
 import { renderPreview as renderWritePreview } from "./records/write-preview";
 import { bindRegister, renderRegister } from "./records/register";
+import { bindRun, renderRunInfo, renderRunList } from "./records/run-view";
 import { bindBackup } from "./records/backup";
 import { bindCopies } from "./records/copies";
 import { bindPositivePay } from "./records/positive-pay-dialog";
@@ -26,11 +27,16 @@ function registerRenders(): void {
   registerRenderer("acctSelect", renderAcctSelect);
   registerRenderer("texts", renderTexts);
   registerRenderer("checkNo", showNextNo);
-  registerRenderer("preview", renderWritePreview);
+  // The run's line tells where the run will print, so it follows every edit as the preview does.
+  registerRenderer("preview", () => {
+    renderWritePreview();
+    renderRunInfo();
+  });
   registerRenderer("register", renderRegister);
   registerRenderer("payees", renderPayees);
   registerRenderer("routingHint", routingHint);
   registerRenderer("micrHint", showMicrHint);
+  registerRenderer("run", renderRunList);
 
   // Select options first, so that the values filled next find their option.
   addFormFill(fillFontOptions);
@@ -73,6 +79,7 @@ async function start(): Promise<void> {
   bindLayout();
   bindWrite();
   bindRegister();
+  bindRun();
   bindBackup();
   bindCopies();
   bindPositivePay();

@@ -3,8 +3,8 @@ import { newAccount } from "../state/doc";
 import type { Account, CheckDraft, FormatKey } from "../state/types";
 import { amountWords } from "../state/arith";
 import { FORMATS, geo } from "./geometry";
-import { formatRef, layoutSheet, parseRef, type SheetItem, type SheetLayout, type SheetMode } from "./sheet-layout";
 import type { TextMeasure } from "./text-fit";
+import { formatRef, layoutChecks, layoutSheet, parseRef, type SheetItem, type SheetLayout, type SheetMode } from "./sheet-layout";
 
 function account(changes: Partial<Account> = {}): Account {
   return Object.assign(newAccount("Acme"), { stock: "blank", routing: "123456780", acct: "12345678" }, changes) as Account;
@@ -226,5 +226,32 @@ describe("values are never cut off", () => {
 
   it("refuses a payee that cannot fit a wallet check even at the smallest size", () => {
     expect(fitted(account({ layout: "wallet" }), { payee: payees[2] }).fit.overflow).toEqual(["payee"]);
+  });
+});
+
+describe("a sheet of several checks", () => {
+  const line = (id: string, anchor: "check" | "page") => ({
+    id, text: id, font: "Courier Prime", size: 9, color: "#000000", bold: false, italic: false, align: "left" as const, anchor, x: 1, y: 0.5,
+  });
+  const a = account({ layout: "three", texts: [line("paper", "page"), line("each", "check")] });
+  const checks = ["1001", "1002", "1003"].map((no, slot) => ({ account: a, check: { ...CHECK, no }, mode: "print" as const, slot, micrMap: null, fonts: [] }));
+  const s = layoutChecks(checks);
+  const tops = (cls: string) => byClass(s, cls).map((i) => [i.html ?? i.text, round(i.top)]);
+
+  it("puts each check in its own position, with everything of that check", () => {
+    const single = sheet(a, "print", 0);
+    expect(s.items).toHaveLength(3 * single.items.length - 2);
+    // Where a single check in that position would have its number.
+    expect(tops("cno")).toEqual([0, 1, 2].map((slot) => [`100${slot + 1}`, round(byClass(sheet(a, "print", slot), "cno")[0]!.top)]));
+    expect(round(byClass(s, "cno")[1]!.top! - byClass(s, "cno")[0]!.top!)).toBe(3.667);
+  });
+
+  it("draws a line anchored to the paper once, and a line anchored to the check on every check", () => {
+    expect(tops("xt")).toEqual([["paper", 0.5], ["each", 0.5], ["each", 4.167], ["each", 7.833]]);
+  });
+
+  it("takes the sheet's fonts and size from the account", () => {
+    expect({ ...s, items: [] }).toEqual({ ...sheet(a), items: [] });
+    expect(() => layoutChecks([])).toThrow();
   });
 });

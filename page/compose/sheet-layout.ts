@@ -377,3 +377,24 @@ export function layoutSheet(input: SheetInput): SheetLayout {
     fit,
   };
 }
+
+/**
+ * One sheet carrying several checks of an account, each laid out in its own position. Items that
+ * a check's layout draws in exactly the same place with the same content as an earlier check's
+ * (extra lines anchored to the paper) belong to the sheet, not the check, and are drawn once.
+ */
+export function layoutChecks(inputs: readonly SheetInput[]): SheetLayout {
+  const layouts = inputs.map(layoutSheet);
+  const first = layouts[0];
+  if (!first) throw new Error("A sheet needs at least one check.");
+  const earlier = new Set<string>();
+  const items: SheetItem[] = [];
+  for (const layout of layouts) {
+    const keys = layout.items.map((item) => JSON.stringify(item));
+    layout.items.forEach((item, i) => {
+      if (!earlier.has(keys[i]!)) items.push(item);
+    });
+    for (const key of keys) earlier.add(key);
+  }
+  return { ...first, items };
+}

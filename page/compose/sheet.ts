@@ -5,7 +5,7 @@
 import { S } from "../state/store";
 import type { Account, CheckDraft } from "../state/types";
 import { measureText } from "./measure";
-import { formatRef, layoutSheet, type SheetItem, type SheetLayout, type SheetMode } from "./sheet-layout";
+import { formatRef, layoutChecks, layoutSheet, type SheetItem, type SheetLayout, type SheetMode } from "./sheet-layout";
 
 export type { SheetMode };
 
@@ -62,4 +62,10 @@ export function sheetLayoutFor(a: Account, c: CheckDraft, mode: SheetMode, slot?
 /** A detached sheet for the account and check. */
 export function buildSheet(a: Account, c: CheckDraft, mode: SheetMode, slot?: number): HTMLElement {
   return renderSheet(sheetLayoutFor(a, c, mode, slot));
+}
+
+/** One print sheet holding several checks of the account, each in the position given with it. */
+export function buildChecksSheet(a: Account, placed: ReadonlyArray<{ check: CheckDraft; slot?: number }>, mode: SheetMode): HTMLElement {
+  const fonts = Array.isArray(S.fonts) ? S.fonts : [];
+  return renderSheet(layoutChecks(placed.map(({ check, slot }) => ({ account: a, check, mode, slot, micrMap: S.micrMap, fonts, measure: measureText }))));
 }

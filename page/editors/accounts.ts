@@ -63,6 +63,7 @@ function deleteAccount(): void {
   const count = S.checks.filter((c) => sameId(c.acctId, a.id)).length;
   if (!window.confirm(deleteQuestion(a.name, count))) return;
   S.checks = S.checks.filter((c) => !sameId(c.acctId, a.id));
+  if (S.run) S.run = S.run.filter((c) => !sameId(c.acctId, a.id));
   S.accounts = S.accounts.filter((x) => !sameId(x.id, a.id));
   S.activeId = S.accounts[0]!.id;
   save();

@@ -52,6 +52,12 @@ export function localDay(iso: string): string {
   return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}`;
 }
 
+/** The content of a check, without whatever else the object carrying it holds. */
+export function draftFields(c: CheckDraft): CheckDraft {
+  const { no, date, payee, amountCents, memo, address, itemsText } = c;
+  return { no, date, payee, amountCents, memo, address, itemsText };
+}
+
 /** Writes the pending print into the document; null when its account is gone. */
 export function applyRecord(doc: StateDoc, p: PendingPrint, now: Date = new Date()): Account | null {
   const a = doc.accounts.find((x) => sameId(x.id, p.acctId));
@@ -61,13 +67,7 @@ export function applyRecord(doc: StateDoc, p: PendingPrint, now: Date = new Date
   const rec: CheckRecord = {
     id: existing?.id ?? uid(),
     acctId: a.id,
-    no: c.no,
-    date: c.date,
-    payee: c.payee,
-    amountCents: c.amountCents,
-    memo: c.memo,
-    address: c.address,
-    itemsText: c.itemsText,
+    ...draftFields(c),
     status: "printed",
     printedAt: now.toISOString(),
   };

@@ -1,20 +1,20 @@
 // The Write a check form and its print, confirm and record workflow.
 import { money, toCents, today } from "../state/arith";
 import { A, S, save } from "../state/store";
-import { renderSheet, sheetLayoutFor } from "../compose/sheet";
+import type { Account, CheckDraft } from "../state/types";
+import { buildSheet, sheetLayoutFor } from "../compose/sheet";
 import { printSheet } from "../compose/print";
 import { byId, showTab } from "../shell/dom";
 import { fillForms, renderAcctSelect, renderPreview, renderRegister } from "../shell/render";
 import { printAllowed } from "../shell/terms";
 import { formCheck, msg } from "./form";
 import { applyRecord, liveRecord, type PendingPrint } from "./ledger";
+import { pendingPrint, setPending, takePending } from "./pending";
+import { nextFreeNo, runOf } from "./run";
 import { fitProblem, validate } from "./validate";
 
 type Field = HTMLInputElement | HTMLTextAreaElement;
 const field = (id: string) => byId<Field>(id);
-
-/** At most one print is between the printer and the user's answer; it is what gets recorded. */
-let pending: PendingPrint | null = null;
 
 export function renderPayees(): void {
   const list = byId("payeeList");
@@ -27,14 +27,20 @@ export function renderPayees(): void {
   );
 }
 
+/** The number the form offers: the account's next number, past any checks waiting in its run. */
+export function offeredNo(): string {
+  const a = A();
+  return String(nextFreeNo(a, runOf(S, a.id)));
+}
+
 /** The check number box follows the account's next number whenever the forms are redrawn. */
 export function showNextNo(): void {
-  field("cNo").value = String(A().nextNo);
+  field("cNo").value = offeredNo();
 }
 
 export function clearForm(): void {
   for (const id of ["cPayee", "cAmount", "cMemo", "cAddr", "cItems"]) field(id).value = "";
-  field("cNo").value = String(A().nextNo);
+  field("cNo").value = offeredNo();
   field("cDate").value = today();
   msg("");
   renderPreview();
@@ -57,11 +63,12 @@ function confirmDialog(): HTMLDialogElement {
 }
 
 function askIfPrinted(): void {
-  const p = pending;
-  if (!p) return;
-  byId("dlgTitle").textContent = `Did check ${p.c.no} print correctly?`;
+  const p = pendingPrint();
+  if (p?.kind !== "check") return;
+  const { c } = p.print;
+  byId("dlgTitle").textContent = `Did check ${c.no} print correctly?`;
   byId("dlgBody").textContent =
-    `$${money(p.c.amountCents)} to ${p.c.payee}. Recording it adds it to the register and moves to the next check number.`;
+    `$${money(c.amountCents)} to ${c.payee}. Recording it adds it to the register and moves to the next check number.`;
   const dlg = confirmDialog();
   if (dlg.open) return;
   // Escape leaves the return value of the previous showing in place; a stale "yes" must not
@@ -70,31 +77,42 @@ function askIfPrinted(): void {
   dlg.showModal();
 }
 
-export function printCheck(): void {
-  // One pending print: a second press before the answer would replace what gets recorded.
-  if (pending) return;
-  if (!printAllowed()) return;
-  const a = A();
+/**
+ * The form's draft when it may go to the printer for the account: a broken rule shows on the
+ * form (a value that cannot print whole among them), and a number already in the register goes
+ * again only when the user says so. `refuse`
+ * adds a caller's own reason, tested after the rules and before the question.
+ */
+export function draftToPrint(a: Account, refuse: (c: CheckDraft) => string = () => ""): CheckDraft | null {
   const c = formCheck();
-  const layout = sheetLayoutFor(a, c, "print");
-  const problem = validate(a, c) || fitProblem(layout.fit);
+  const problem = validate(a, c) || fitProblem(sheetLayoutFor(a, c, "print").fit) || refuse(c);
   if (problem) {
     msg(problem, "err");
-    return;
+    return null;
   }
   msg("");
   if (liveRecord(S.checks, a.id, c.no) &&
       !window.confirm(`Check ${c.no} is already in the register for ${a.name}. Print it again?`)) {
-    return;
+    return null;
   }
-  const sheet = renderSheet(layout);
-  pending = { acctId: a.id, c, savePayee: byId<HTMLInputElement>("cSavePayee").checked };
+  return c;
+}
+
+export function printCheck(): void {
+  // One pending print: a second press before the answer would replace what gets recorded.
+  if (pendingPrint()) return;
+  if (!printAllowed()) return;
+  const a = A();
+  const c = draftToPrint(a);
+  if (!c) return;
+  const sheet = buildSheet(a, c, "print");
+  const print: PendingPrint = { acctId: a.id, c, savePayee: byId<HTMLInputElement>("cSavePayee").checked };
+  setPending({ kind: "check", print });
   printSheet(sheet, askIfPrinted);
 }
 
 function onConfirmClosed(): void {
-  const p = pending;
-  pending = null;
+  const p = takePending("check")?.print;
   if (confirmDialog().returnValue === "yes") {
     if (p) record(p);
   } else if (p) {

@@ -4,9 +4,9 @@
 // what keeps the page free of import cycles.
 
 /** The renders a feature can supply, in the order `renderAll` runs them. */
-export type RenderName = "acctSelect" | "forms" | "texts" | "checkNo" | "preview" | "register" | "payees" | "routingHint" | "micrHint";
+export type RenderName = "acctSelect" | "forms" | "texts" | "checkNo" | "preview" | "register" | "payees" | "routingHint" | "micrHint" | "run";
 
-const RENDER_ALL_ORDER: readonly RenderName[] = ["acctSelect", "forms", "texts", "checkNo", "preview", "register", "payees"];
+const RENDER_ALL_ORDER: readonly RenderName[] = ["acctSelect", "forms", "texts", "checkNo", "preview", "register", "payees", "run"];
 
 const renderers: Partial<Record<RenderName, () => void>> = { forms: () => fillForms() };
 const formFills: Array<() => void> = [];
@@ -50,6 +50,7 @@ export const renderRegister = (): void => render("register");
 export const renderPayees = (): void => render("payees");
 export const routingHint = (): void => render("routingHint");
 export const micrHint = (): void => render("micrHint");
+export const renderRun = (): void => render("run");
 
 /** The document was replaced (start-up, a restored backup): register what it carries and redraw. */
 export function documentReplaced(): void {

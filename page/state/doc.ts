@@ -1,7 +1,7 @@
 // The state document: defaults of every record, identifiers, and the repair and migration of
 // documents written by earlier versions or damaged on disk.
-import type { Account, FormatKey, Labels, StateDoc } from "./types";
 import { readyTemplates, repairPositivePay } from "./pp-templates";
+import type { Account, FormatKey, Labels, RunCheck, StateDoc } from "./types";
 
 export const FORMAT_KEYS: readonly FormatKey[] = ["top", "middle", "bottom", "three", "wallet", "wallet0", "custom"];
 const VOUCHER_KEYS: readonly string[] = ["top", "middle", "bottom"];
@@ -108,6 +108,24 @@ function overlay<T extends object>(defaults: T, stored: unknown): T {
   return { ...defaults, ...(isRecord(stored) ? stored : {}) } as T;
 }
 
+const RUN_TEXT_FIELDS = ["no", "date", "payee", "memo", "address", "itemsText"] as const;
+
+/**
+ * The run's checks as every reader expects them: records of accounts that still exist, text
+ * fields as text. What is still wrong (a bad number or amount) is refused when the run prints.
+ */
+function runChecks(value: unknown, accounts: readonly Account[]): RunCheck[] {
+  return recordsOnly<Record<string, unknown>>(value)
+    .filter((r) => accounts.some((a) => sameId(a.id, r.acctId)))
+    .map((r) => {
+      for (const key of RUN_TEXT_FIELDS) r[key] = typeof r[key] === "string" ? r[key] : r[key] == null ? "" : String(r[key]);
+      r.amountCents = storedNumber(r.amountCents, NaN);
+      r.savePayee = r.savePayee !== false;
+      if (typeof r.id !== "string" || !r.id) r.id = uid();
+      return r as RunCheck;
+    });
+}
+
 /** Repairs and migrates a document in place. It keeps every key it does not know. */
 export function normalize(doc: StateDoc): StateDoc {
   doc.accounts = recordsOnly(doc.accounts);
@@ -142,6 +160,7 @@ export function normalize(doc: StateDoc): StateDoc {
     repairPositivePay(account);
   }
 
+  if ("run" in doc) doc.run = runChecks(doc.run, doc.accounts);
   if (!doc.accounts.some((a) => sameId(a.id, doc.activeId))) doc.activeId = doc.accounts[0]?.id ?? "";
   return doc;
 }

@@ -103,6 +103,15 @@ export interface CheckRecord extends CheckDraft {
   [key: string]: unknown;
 }
 
+/** A check written into an account's run, waiting to be printed with the others in one job. */
+export interface RunCheck extends CheckDraft {
+  id: string;
+  acctId: string;
+  /** Whether "Save this payee and address" was ticked when the check was added. */
+  savePayee: boolean;
+  [key: string]: unknown;
+}
+
 export interface Payee {
   name: string;
   address: string;
@@ -143,6 +152,8 @@ export interface StateDoc {
   payees: Payee[];
   micrFont: MicrFont | null;
   fonts: FontEntry[];
+  /** The checks of every account's run, in the order they were added. */
+  run?: RunCheck[];
   micrMap?: MicrMap;
   prefs?: Prefs;
   [key: string]: unknown;

@@ -1,8 +1,8 @@
 // Starts the test build of the real program under WebKitWebDriver and talks to it through
 // selenium-webdriver. Each start gets the data home it is given, so a test can restart the
 // program over the same files.
-import { spawn, type ChildProcess } from "node:child_process";
-import { mkdtempSync } from "node:fs";
+import { execFileSync, spawn, type ChildProcess } from "node:child_process";
+import { existsSync, mkdtempSync } from "node:fs";
 import { createRequire } from "node:module";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -124,4 +124,23 @@ export async function command(driver: WebDriver, message: unknown): Promise<Outc
        (error) => done({ ok: false, error: error instanceof Error ? error.message : error, errorType: typeof error }));`,
     message,
   );
+}
+
+/** Whether a PDF file is there and whole: a print may still be writing it. */
+export function pdfReadable(pdf: string): boolean {
+  if (!existsSync(pdf)) return false;
+  try {
+    execFileSync("pdfinfo", [pdf], { stdio: "ignore" });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+export async function waitFor(condition: () => boolean, timeout: number, message: string): Promise<void> {
+  const end = Date.now() + timeout;
+  while (!condition()) {
+    if (Date.now() > end) throw new Error(message);
+    await new Promise((r) => setTimeout(r, 200));
+  }
 }

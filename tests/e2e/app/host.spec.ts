@@ -8,10 +8,12 @@ import {
   appEnvironment,
   command,
   freshHome,
+  pdfReadable,
   repoRoot,
   shippedProgram,
   startApp,
   testProgram,
+  waitFor,
   waitForPage,
   type App,
 } from "./harness";
@@ -458,23 +460,7 @@ function geometry(id: string): Record<string, number> {
   return Object.fromEntries(lines.map((line) => line.split("=")).map(([key, value]) => [key, Number(value)]));
 }
 
-function pdfReadable(pdf: string): boolean {
-  if (!existsSync(pdf)) return false;
-  try {
-    execFileSync("pdfinfo", [pdf], { stdio: "ignore" });
-    return true;
-  } catch {
-    return false;
-  }
-}
 
-async function waitFor(condition: () => boolean, timeout: number, message: string): Promise<void> {
-  const end = Date.now() + timeout;
-  while (!condition()) {
-    if (Date.now() > end) throw new Error(message);
-    await new Promise((r) => setTimeout(r, 200));
-  }
-}
 
 test("Settings lists each copy with its date, and a copy is restored after the import question", async () => {
   const home = freshHome();

@@ -1,0 +1,200 @@
+// The check run on the Write tab: Add to run beside Print check, the run's list under the form,
+// Print run, and the dialog that confirms the printed run check by check.
+import { esc, money } from "../state/arith";
+import { A, S, save } from "../state/store";
+import { buildChecksSheet, sheetLayoutFor } from "../compose/sheet";
+import { printSheet } from "../compose/print";
+import { all, byId } from "../shell/dom";
+import { fillForms, renderAcctSelect, renderPayees, renderPreview, renderRegister, renderRun } from "../shell/render";
+import { printAllowed } from "../shell/terms";
+import type { CheckDraft, RunCheck } from "../state/types";
+import { msg } from "./form";
+import { liveRecord } from "./ledger";
+import { pendingPrint, setPending, takePending } from "./pending";
+import {
+  addToRun, checksPhrase, confirmRun, planSheets, removeFromRun, runMessage, runOf, runSummary,
+  type RunJob, type SpoiledChoice,
+} from "./run";
+import { fitProblem, validate } from "./validate";
+import { clearForm, draftToPrint, offeredNo } from "./write";
+
+type Field = HTMLInputElement | HTMLTextAreaElement;
+const field = (id: string) => byId<Field>(id);
+
+function runDialog(): HTMLDialogElement {
+  return byId<HTMLDialogElement>("runDlg");
+}
+
+/**
+ * Runs a change of the run. The number box follows the offered number when it still held the
+ * old one; a number the user typed stays.
+ */
+function changeRun<T>(change: () => T): T {
+  const before = offeredNo();
+  const result = change();
+  save();
+  if (field("cNo").value === before) field("cNo").value = offeredNo();
+  renderRun();
+  renderPreview();
+  return result;
+}
+
+/** The line over the run follows the account's format and next position, which any edit may change. */
+export function renderRunInfo(): void {
+  const a = A();
+  const run = runOf(S, a.id);
+  byId("runInfo").textContent = run.length ? runSummary(a, run) : "";
+}
+
+export function renderRunList(): void {
+  const a = A();
+  const run = runOf(S, a.id);
+  byId("runPanel").hidden = run.length === 0;
+  if (!run.length) {
+    byId("runTable").replaceChildren();
+    return;
+  }
+  renderRunInfo();
+  const total = run.reduce((sum, r) => sum + (Number.isFinite(r.amountCents) ? r.amountCents : 0), 0);
+  const row = (r: RunCheck) => {
+    const id = esc(r.id);
+    return (
+      `<tr><td>${esc(r.no)}</td><td>${esc(r.payee)}</td><td class="amt">$${esc(money(r.amountCents))}</td>` +
+      `<td class="acts"><button type="button" class="link" data-runedit="${id}">Edit</button>` +
+      `<button type="button" class="link danger" data-rundel="${id}">Remove</button></td></tr>`
+    );
+  };
+  byId("runTable").innerHTML =
+    `<thead><tr><th>No.</th><th>Payee</th><th class="amt">Amount</th><th></th></tr></thead>` +
+    `<tbody>${run.map(row).join("")}</tbody>` +
+    `<tfoot><tr><td colspan="2">Total</td><td class="amt">$${esc(money(total))}</td><td></td></tr></tfoot>`;
+}
+
+function addClicked(): void {
+  if (pendingPrint()) return;
+  const a = A();
+  // Two checks of one job cannot share a number.
+  const inRun = (c: CheckDraft) => (runOf(S, a.id).some((r) => r.no === c.no) ? `Check ${c.no} is already in the run. Change the number.` : "");
+  const c = draftToPrint(a, inRun);
+  if (!c) return;
+  addToRun(S, a, c, byId<HTMLInputElement>("cSavePayee").checked);
+  save();
+  renderRun();
+  clearForm();
+  msg(`Check ${c.no} added to the run. Next check is ${offeredNo()}.`, "ok");
+}
+
+function removeClicked(id: string): void {
+  if (pendingPrint()) return;
+  const gone = changeRun(() => removeFromRun(S, id));
+  if (!gone) return;
+  const moved = runOf(S, gone.acctId).some((r) => r.no === gone.no);
+  msg(`The check to ${gone.payee} was taken out of the run.${moved ? " The checks after it moved up one number." : ""}`);
+}
+
+function editClicked(id: string): void {
+  if (pendingPrint()) return;
+  const r = runOf(S, A().id).find((x) => x.id === id);
+  if (!r) return;
+  changeRun(() => removeFromRun(S, id));
+  field("cNo").value = offeredNo();
+  field("cDate").value = r.date;
+  field("cPayee").value = r.payee;
+  field("cAmount").value = Number.isFinite(r.amountCents) ? money(r.amountCents) : "";
+  field("cMemo").value = r.memo;
+  field("cAddr").value = r.address;
+  field("cItems").value = r.itemsText;
+  byId<HTMLInputElement>("cSavePayee").checked = r.savePayee;
+  renderPreview();
+  msg(`The check to ${r.payee} is back in the form. Add it to the run again when it's ready.`);
+}
+
+function printRun(): void {
+  if (pendingPrint()) return;
+  if (!printAllowed()) return;
+  const a = A();
+  const run = runOf(S, a.id);
+  if (!run.length) return;
+  for (const c of run) {
+    const problem = validate(a, c) || fitProblem(sheetLayoutFor(a, c, "print").fit);
+    if (problem) {
+      msg(`Check ${c.no} in the run can't be printed yet. ${problem}`, "err");
+      return;
+    }
+  }
+  msg("");
+  const again = run.filter((c) => liveRecord(S.checks, a.id, c.no)).map((c) => c.no);
+  if (again.length) {
+    const question = again.length === 1
+      ? `Check ${again[0]} is already in the register for ${a.name}. Print it again?`
+      : `${checksPhrase(again)} are already in the register for ${a.name}. Print them again?`;
+    if (!window.confirm(question)) return;
+  }
+  const job: RunJob = { acctId: a.id, checks: run.map((c) => ({ ...c })) };
+  const sheets = planSheets(a, job.checks.length).map((sheet) =>
+    buildChecksSheet(a, sheet.map((p) => ({ check: job.checks[p.index]!, slot: p.slot })), "print"),
+  );
+  setPending({ kind: "run", job });
+  printSheet(sheets, askIfRunPrinted);
+}
+
+function tickBoxes(): HTMLInputElement[] {
+  return all<HTMLInputElement>("#runDlgList input[type=checkbox]");
+}
+
+function showSpoiledChoice(): void {
+  byId("runSpoiled").hidden = tickBoxes().every((box) => box.checked);
+}
+
+function askIfRunPrinted(): void {
+  const p = pendingPrint();
+  if (p?.kind !== "run") return;
+  const dlg = runDialog();
+  if (dlg.open) return;
+  byId("runDlgList").innerHTML = p.job.checks
+    .map((c, i) =>
+      `<tr><td><input type="checkbox" checked data-runtick="${i}" aria-label="Check ${esc(c.no)} printed correctly"></td>` +
+      `<td>${esc(c.no)}</td><td>${esc(c.payee)}</td><td class="amt">$${esc(money(c.amountCents))}</td></tr>`)
+    .join("");
+  for (const radio of all<HTMLInputElement>('#runSpoiled input[type=radio]')) radio.checked = radio.value === "reprint";
+  showSpoiledChoice();
+  // Escape leaves the previous showing's answer in place; a stale "record" must not record this run.
+  dlg.returnValue = "";
+  dlg.showModal();
+}
+
+function onRunDialogClosed(): void {
+  const p = takePending("run");
+  if (!p) return;
+  if (runDialog().returnValue !== "record") {
+    msg("Nothing recorded. The run keeps its checks and their numbers.");
+    return;
+  }
+  const ticks = tickBoxes().map((box) => box.checked);
+  const choice = all<HTMLInputElement>("#runSpoiled input[type=radio]").find((r) => r.checked)?.value as SpoiledChoice | undefined;
+  const outcome = changeRun(() => confirmRun(S, p.job, ticks, choice ?? "reprint"));
+  if (!outcome) return;
+  renderPayees();
+  renderRegister();
+  renderAcctSelect();
+  fillForms();
+  msg(runMessage(outcome), "ok");
+}
+
+export function bindRun(): void {
+  byId("btnAddRun").addEventListener("click", addClicked);
+  byId("btnPrintRun").addEventListener("click", printRun);
+  byId("runTable").addEventListener("click", (e) => {
+    const button = (e.target as Element).closest<HTMLElement>("[data-runedit],[data-rundel]");
+    if (!button) return;
+    const { runedit, rundel } = button.dataset;
+    if (runedit !== undefined) editClicked(runedit);
+    else if (rundel !== undefined) removeClicked(rundel);
+  });
+  const dlg = runDialog();
+  for (const button of dlg.querySelectorAll<HTMLButtonElement>("button[value]")) {
+    button.addEventListener("click", () => dlg.close(button.value));
+  }
+  byId("runDlgList").addEventListener("change", showSpoiledChoice);
+  dlg.addEventListener("close", onRunDialogClosed);
+}
