@@ -18,6 +18,7 @@ bash scripts/setup.sh
 out=build-package
 # dpkg-buildflags gives the flags Debian builds its packages with (hardening included); CMake
 # reads no CPPFLAGS, so the preprocessor's go in with the compilers'.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cppflags=$(dpkg-buildflags --get CPPFLAGS)
 cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=None -DPENNALOFT_AUTOMATION=OFF \
   -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
@@ -68,7 +69,7 @@ fi
 
 echo "== lintian"
 status=0
-lintian --fail-on error --display-info --no-tag-display-limit "$deb" >"$out/lintian.txt" 2>&1 || status=$?
+lintian --fail-on error --display-info --tag-display-limit 0 "$deb" >"$out/lintian.txt" 2>&1 || status=$?
 # Run as root, lintian says so; that is no finding about the package.
 grep -v 'running with root privileges' "$out/lintian.txt" || true
 [ "$status" -eq 0 ] || fail "lintian reports errors"
