@@ -75,8 +75,10 @@ grep -v 'running with root privileges' "$out/lintian.txt" || true
 [ "$status" -eq 0 ] || fail "lintian reports errors"
 
 echo "== installed into a throwaway root"
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+root=$work/root home=$work/home
+mkdir -p "$root" "$home"
 dpkg-deb -x "$deb" "$root"
 desktop-file-validate "$root/usr/share/applications/app.pennaloft.Pennaloft.desktop" || fail "desktop-file-validate"
 appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree"
@@ -86,7 +88,7 @@ got=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/pennaloft" --version) || 
 # installed program with a home of its own, wait until its window shows the page (more than a
 # few colours), keep a screenshot to look at, and end it.
 started=$(cat <<'SCRIPT'
-root=$1 shot=$2 home=$(mktemp -d)
+root=$1 home=$2 shot=$3
 export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache
 openbox & manager=$!
 "$root/usr/bin/pennaloft" & program=$!
@@ -103,12 +105,11 @@ for _ in $(seq 600); do
 done
 kill "$program" "$manager" 2>/dev/null || true
 wait "$program" "$manager" 2>/dev/null || true
-rm -rf "$home"
 $shown
 SCRIPT
 )
 mkdir -p .test-out/package
-if xvfb-run -a -s "-screen 0 1600x1200x24" bash -c "$started" _ "$root" "$PWD/.test-out/package/window.png"; then
+if xvfb-run -a -s "-screen 0 1600x1200x24" bash -c "$started" _ "$root" "$home" "$PWD/.test-out/package/window.png"; then
   echo "the installed program opened its window: .test-out/package/window.png"
 else
   fail "the installed program did not open its window"
