@@ -13,6 +13,11 @@ const arg = (name, fallback) => {
 };
 const out = resolve(arg("--out", join(root, "dist")));
 const micrPath = arg("--micr", "");
+// The build passes the project's version; run by hand, the script reads it from the same line.
+const version =
+  arg("--version", "") ||
+  /project\(pennaloft VERSION ([0-9.]+)/.exec(readFileSync(join(root, "CMakeLists.txt"), "utf8"))?.[1];
+if (!version) throw new Error("no --version given and none found in CMakeLists.txt");
 
 export const STYLE_NONCE_PLACEHOLDER = "__PENNALOFT_STYLE_NONCE__";
 
@@ -97,7 +102,8 @@ if (/<\/script/i.test(script) || /<!--/.test(script)) {
 if (/<\/style/i.test(css)) throw new Error("the style sheet contains a closing style tag");
 
 const brandMark = "data:image/png;base64," + readFileSync(join(root, "page/shell/brand.png")).toString("base64");
-const template = inlineTemplate(readFileSync(join(root, "page/index.html"), "utf8")).replace("{{BRAND_MARK}}", brandMark);
+const template = inlineTemplate(readFileSync(join(root, "page/index.html"), "utf8")).replace("{{BRAND_MARK}}", brandMark)
+  .replace("{{VERSION}}", version);
 const marks = ["<!--STYLE-->", "<!--SCRIPT-->"];
 for (const m of marks) {
   if (template.split(m).length !== 2) throw new Error(`page/index.html needs exactly one ${m}`);

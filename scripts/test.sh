@@ -56,5 +56,8 @@ PLAYWRIGHT_JSON_OUTPUT_NAME="$out/playwright.json" xvfb-run -a -s "-screen 0 160
   npx playwright test --reporter=list,json
 count_report playwright $? "$out/playwright.json" 'r.stats.expected + r.stats.flaky, r.stats.unexpected'
 
+echo "== the Debian package (build, contents, lintian, started from a throwaway root)"
+if bash scripts/package.sh --check; then count 1 0 "package"; else count 0 1 "package"; fi
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

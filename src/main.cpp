@@ -1,4 +1,5 @@
-// The shipped program reads no argument. The test build (PENNALOFT_AUTOMATION) reads these:
+// The shipped program knows --version and --help and refuses any other argument. The test build
+// (PENNALOFT_AUTOMATION) also reads these, and hands the rest on:
 //   --webdriver               let WebKitWebDriver drive the window
 //   --zoom-in-on-load-start   zoom each page to 200 % as it starts loading
 //   --print-to-pdf=PATH       print into PATH instead of opening the print dialog
@@ -14,8 +15,10 @@
 #ifdef PENNALOFT_AUTOMATION
 namespace {
 
-bool read_test_options(int argc, char** argv, pennaloft::HostOptions& options)
+// Takes the test options out of argv, so that the command line left is the shipped program's.
+bool read_test_options(int& argc, char** argv, pennaloft::HostOptions& options)
 {
+    int kept = 1;
     constexpr std::string_view print_option = "--print-to-pdf=";
     constexpr std::string_view script_option = "--run-after-load=";
     for (int index = 1; index < argc; ++index) {
@@ -35,8 +38,12 @@ bool read_test_options(int argc, char** argv, pennaloft::HostOptions& options)
                 return false;
             }
             options.script_after_load = script.str();
+        } else {
+            argv[kept++] = argv[index];
         }
     }
+    argv[kept] = nullptr;
+    argc = kept;
     return true;
 }
 
@@ -49,9 +56,6 @@ int main(int argc, char** argv)
 #ifdef PENNALOFT_AUTOMATION
     if (!read_test_options(argc, argv, options))
         return 1;
-#else
-    (void)argc;
-    (void)argv;
 #endif
-    return pennaloft::run_app(options);
+    return pennaloft::run_app(options, argc, argv);
 }

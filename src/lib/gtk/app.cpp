@@ -67,24 +67,51 @@ std::string display_failure()
     return "cannot open the display (" + names + ")";
 }
 
-} // namespace
+// Options are read before the display is opened, so --version and --help work without one.
+const GOptionEntry command_line_options[] = {
+    {"version", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE, nullptr, "Print the version and exit", nullptr},
+    {G_OPTION_REMAINING, 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_FILENAME_ARRAY, nullptr, nullptr, nullptr},
+    {},
+};
 
-int run_app(const HostOptions& options)
+gint handle_local_options_cb(GApplication*, GVariantDict* options, gpointer)
 {
+    // The program opens no files: a stray word is a mistake worth saying, not something to ignore.
+    g_autofree const char** rest = nullptr;
+    if (g_variant_dict_lookup(options, G_OPTION_REMAINING, "^a&ay", &rest) && rest && rest[0]) {
+        std::fprintf(stderr, "pennaloft: unexpected argument \"%s\" (see pennaloft --help)\n", rest[0]);
+        return EXIT_FAILURE;
+    }
+    if (g_variant_dict_contains(options, "version")) {
+        std::printf("%s %s\n", product_name, PENNALOFT_VERSION);
+        return EXIT_SUCCESS;
+    }
     // gtk_init() would end the process with its own message; the caller is owed ours.
     if (!gtk_init_check()) {
         report_failure(display_failure());
-        return 1;
+        return EXIT_FAILURE;
     }
+    return -1;
+}
 
+} // namespace
+
+int run_app(const HostOptions& options, int argc, char** argv)
+{
     Host host{&options, nullptr, nullptr, {}};
     // Not unique: a second start opens a second window in a second process, over the same
     // profile and data folder.
     g_autoptr(GtkApplication) application = gtk_application_new(application_id, G_APPLICATION_NON_UNIQUE);
+    g_application_add_main_option_entries(G_APPLICATION(application), command_line_options);
+    g_application_set_option_context_parameter_string(G_APPLICATION(application), "");
+    g_application_set_option_context_summary(G_APPLICATION(application),
+        "Write and print bank checks on US Letter paper.");
+    g_application_set_option_context_description(G_APPLICATION(application),
+        "Accounts, checks and settings are kept in $XDG_DATA_HOME/Pennaloft\n"
+        "(~/.local/share/Pennaloft when XDG_DATA_HOME is not set).");
+    g_signal_connect(application, "handle-local-options", G_CALLBACK(handle_local_options_cb), nullptr);
     g_signal_connect(application, "activate", G_CALLBACK(activate_cb), &host);
-    char program[] = "pennaloft";
-    char* arguments[] = {program, nullptr};
-    int status = g_application_run(G_APPLICATION(application), 1, arguments);
+    int status = g_application_run(G_APPLICATION(application), argc, argv);
 
     if (!host.failure.empty()) {
         report_failure(host.failure);

@@ -4,7 +4,8 @@
 
 namespace pennaloft {
 
-// Opens the one window and runs until it closes. Returns the process exit status.
-int run_app(const HostOptions& options);
+// Reads the command line (--version, --help), then opens the one window and runs until it
+// closes. Returns the process exit status.
+int run_app(const HostOptions& options, int argc, char** argv);
 
 } // namespace pennaloft

@@ -1,5 +1,5 @@
-// What differs between the shipped program and the test build. The shipped program reads no
-// argument and keeps every default here; only the test build sets them, from its arguments.
+// What differs between the shipped program and the test build. The shipped program keeps every
+// default here; only the test build sets them, from its arguments.
 #pragma once
 
 #include <optional>
