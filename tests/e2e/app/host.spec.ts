@@ -561,3 +561,34 @@ async function dialogWindow(): Promise<string> {
   expect(() => execFileSync("xdotool", ["search", "--onlyvisible", "--name", "JavaScript"], { encoding: "utf8" })).toThrow();
   return found;
 }
+
+test("a right-click shows no browser menu: nothing on the page, the four editing actions on a field", async () => {
+  const home = freshHome();
+  const script = path.join(home, "field.js");
+  writeFileSync(
+    script,
+    `const field = document.createElement("textarea");
+    Object.assign(field.style, { position: "fixed", left: "0", top: "400px", width: "100%", height: "400px" });
+    document.body.replaceChildren(field);
+    requestAnimationFrame(() => requestAnimationFrame(() => window.webkit.messageHandlers.pennaloft.postMessage(
+      { cmd: "store_save", args: { document: "{}" } })));`,
+  );
+  const program = spawn(testProgram, [`--run-after-load=${script}`], { env: appEnvironment(home), stdio: "ignore" });
+  try {
+    await waitFor(() => existsSync(stateFile(home)), 60_000, "the field was not drawn");
+    const main = await windowNamed("Pennaloft");
+    const before = visibleWindows();
+    // First on the page, then on the field: events come in order, so by the time the field's
+    // menu shows, a menu for the page would have shown too.
+    execFileSync("xdotool", ["mousemove", "--window", main, "300", "100", "click", "3"]);
+    execFileSync("xdotool", ["mousemove", "--window", main, "300", "600", "click", "3"]);
+    const menu = await newWindow(before);
+    const menus = [...visibleWindows()].filter((id) => !before.has(id) && geometry(id).WIDTH! > 1);
+    expect(menus).toEqual([menu]);
+    // Cut, Copy, Paste and Select All: far shorter than the browser's menu of a field.
+    expect(geometry(menu).HEIGHT).toBeLessThan(200);
+    expect(geometry(menu).Y).toBeGreaterThan(400);
+  } finally {
+    program.kill();
+  }
+});
