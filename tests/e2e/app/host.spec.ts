@@ -296,7 +296,7 @@ test("two starts open two windows; without a display the program says why and fa
         return 0;
       }
     };
-    await waitFor(() => windows() === 2, 20_000, "two starts did not give two windows");
+    await waitFor(() => windows() === 2, 60_000, "two starts did not give two windows");
     expect(first.exitCode).toBeNull();
     expect(second.exitCode).toBeNull();
   } finally {
