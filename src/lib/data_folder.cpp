@@ -46,13 +46,25 @@ Result<fs::path> data_folder()
     return *base / product_name;
 }
 
+Result<fs::path> user_cache_folder()
+{
+    if (const char* value = std::getenv("XDG_CACHE_HOME"); value && *value == '/')
+        return fs::path(value);
+    auto home = home_folder();
+    if (!home)
+        return home.error();
+    return *home / ".cache";
+}
+
 Result<ProfileFolders> web_profile_folders()
 {
     auto base = user_data_folder();
     if (!base)
         return base.error();
-    fs::path root = *base / application_id;
-    return ProfileFolders{root / "web-data", root / "web-cache"};
+    auto cache = user_cache_folder();
+    if (!cache)
+        return cache.error();
+    return ProfileFolders{*base / application_id / "web-data", *cache / product_name};
 }
 
 } // namespace pennaloft

@@ -9,6 +9,7 @@
 #include "text.hpp"
 
 #include <gtk/gtkunixprint.h>
+#include <memory>
 #include <string>
 
 namespace pennaloft {
@@ -170,6 +171,64 @@ gboolean print_cb(WebKitWebView*, WebKitPrintOperation* operation, gpointer data
     return TRUE;
 }
 
+// ---- the desktop's manners -----------------------------------------------------------
+
+// Only the editing actions, and only on a field or a selection: the browser's own entries
+// (Back, Reload, Inspect...) have no place in this window.
+gboolean context_menu_cb(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult* hit, gpointer)
+{
+    bool editable = webkit_hit_test_result_context_is_editable(hit);
+    bool selection = webkit_hit_test_result_context_is_selection(hit);
+    if (!editable && !selection)
+        return TRUE;
+    webkit_context_menu_remove_all(menu);
+    if (editable)
+        webkit_context_menu_append(menu, webkit_context_menu_item_new_from_stock_action(WEBKIT_CONTEXT_MENU_ACTION_CUT));
+    webkit_context_menu_append(menu, webkit_context_menu_item_new_from_stock_action(WEBKIT_CONTEXT_MENU_ACTION_COPY));
+    if (editable)
+        webkit_context_menu_append(menu, webkit_context_menu_item_new_from_stock_action(WEBKIT_CONTEXT_MENU_ACTION_PASTE));
+    webkit_context_menu_append(menu, webkit_context_menu_item_new_from_stock_action(WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL));
+    return FALSE;
+}
+
+struct DialogUnref {
+    void operator()(WebKitScriptDialog* dialog) const { webkit_script_dialog_unref(dialog); }
+};
+using HeldScriptDialog = std::unique_ptr<WebKitScriptDialog, DialogUnref>;
+
+void script_dialog_response_cb(GtkDialog* dialog, int response, gpointer data)
+{
+    HeldScriptDialog script_dialog(static_cast<WebKitScriptDialog*>(data));
+    if (webkit_script_dialog_get_dialog_type(script_dialog.get()) == WEBKIT_SCRIPT_DIALOG_CONFIRM)
+        webkit_script_dialog_confirm_set_confirmed(script_dialog.get(), response == GTK_RESPONSE_OK);
+    webkit_script_dialog_close(script_dialog.get());
+    gtk_window_destroy(GTK_WINDOW(dialog));
+}
+
+// The page's alert and confirm as the desktop's own dialogs, titled with the program's name
+// instead of the page's address. Escape (or closing the dialog) is Cancel.
+gboolean script_dialog_cb(WebKitWebView*, WebKitScriptDialog* script_dialog, gpointer data)
+{
+    auto type = webkit_script_dialog_get_dialog_type(script_dialog);
+    if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM)
+        return FALSE;
+    auto* context = static_cast<ViewContext*>(data);
+    bool confirm = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GtkWidget* dialog = gtk_message_dialog_new(context->window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                               confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO, GTK_BUTTONS_NONE,
+                                               "%s", webkit_script_dialog_get_message(script_dialog));
+    gtk_window_set_title(GTK_WINDOW(dialog), product_name);
+    if (confirm)
+        gtk_dialog_add_button(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), "_OK", GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    g_signal_connect(dialog, "response", G_CALLBACK(script_dialog_response_cb), webkit_script_dialog_ref(script_dialog));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    gtk_window_present(GTK_WINDOW(dialog));
+    return TRUE;
+}
+
 // ---- downloads -------------------------------------------------------------------------
 
 // Without a destination WebKitGTK writes into the Downloads folder, replacing any file of the
@@ -257,6 +316,10 @@ Result<WebKitWebView*> create_web_view(GtkWindow* window, Dispatcher& dispatcher
     g_signal_connect(view, "load-changed", G_CALLBACK(load_changed_cb), context);
     g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy_cb), context);
     g_signal_connect(view, "print", G_CALLBACK(print_cb), context);
+    g_signal_connect(view, "context-menu", G_CALLBACK(context_menu_cb), context);
+    // Under WebDriver the session answers the page's dialogs itself.
+    if (!options.automation)
+        g_signal_connect(view, "script-dialog", G_CALLBACK(script_dialog_cb), context);
     g_signal_connect(session, "download-started", G_CALLBACK(download_started_cb), context);
 
     if (options.automation) {

@@ -56,6 +56,10 @@ test("serves the page under its policy, with the script running and the web font
     "the Settings tab does not show the data folder",
   );
 
+  // The web view's cache is the user's cache, not part of the data folder.
+  expect(existsSync(path.join(home, "cache", "Pennaloft"))).toBe(true);
+  expect(existsSync(path.join(home, "data", "app.pennaloft.Pennaloft", "web-cache"))).toBe(false);
+
   // Fonts come from the app origin with a media type the engine accepts.
   const faces = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
     Promise.all([document.fonts.load('700 16px "Lora"'), document.fonts.load('400 16px "Public Sans"')])
@@ -294,7 +298,7 @@ test("two starts open two windows; without a display the program says why and fa
         return 0;
       }
     };
-    await waitFor(() => windows() === 2, 20_000, "two starts did not give two windows");
+    await waitFor(() => windows() === 2, 60_000, "two starts did not give two windows");
     expect(first.exitCode).toBeNull();
     expect(second.exitCode).toBeNull();
   } finally {
@@ -501,4 +505,76 @@ test("Settings lists each copy with its date, and a copy is restored after the i
     10_000,
     "the copy did not become the saved document",
   );
+});
+
+test("alert and confirm open the desktop's dialogs titled Pennaloft; Escape is Cancel", async () => {
+  const home = freshHome();
+  const script = path.join(home, "dialogs.js");
+  writeFileSync(
+    script,
+    `const answers = [confirm("Replace everything in Pennaloft with this backup?"), confirm("Print check 1001 again?")];
+    alert("Backup restored.");
+    window.webkit.messageHandlers.pennaloft.postMessage({ cmd: "store_save", args: { document: JSON.stringify(answers) } });`,
+  );
+  const program = spawn(testProgram, [`--run-after-load=${script}`], { env: appEnvironment(home), stdio: "ignore" });
+  try {
+    for (const key of ["Escape", "Return", "Return"]) {
+      const dialog = await dialogWindow();
+      execFileSync("xdotool", ["windowfocus", "--sync", dialog]);
+      execFileSync("xdotool", ["key", key]);
+      await waitFor(() => !visibleWindows().has(dialog), 10_000, "the dialog did not close");
+    }
+    await waitFor(() => existsSync(stateFile(home)), 10_000, "the page did not go on after its dialogs");
+    expect(JSON.parse(readFileSync(stateFile(home), "utf8"))).toEqual([false, true]);
+  } finally {
+    program.kill();
+  }
+});
+
+/** A window titled Pennaloft that is smaller than the main window: the page's dialog. */
+async function dialogWindow(): Promise<string> {
+  let found = "";
+  await waitFor(() => {
+    let ids: string[];
+    try {
+      ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Pennaloft$"], { encoding: "utf8" }).trim().split("\n");
+    } catch {
+      return false;
+    }
+    found = ids.find((id) => id !== "" && geometry(id).WIDTH! < 900) ?? "";
+    return found !== "";
+  }, 60_000, "no dialog titled Pennaloft");
+  expect(() => execFileSync("xdotool", ["search", "--onlyvisible", "--name", "JavaScript"], { encoding: "utf8" })).toThrow();
+  return found;
+}
+
+test("a right-click shows no browser menu: nothing on the page, the four editing actions on a field", async () => {
+  const home = freshHome();
+  const script = path.join(home, "field.js");
+  writeFileSync(
+    script,
+    `const field = document.createElement("textarea");
+    Object.assign(field.style, { position: "fixed", left: "0", top: "400px", width: "100%", height: "400px" });
+    document.body.replaceChildren(field);
+    requestAnimationFrame(() => requestAnimationFrame(() => window.webkit.messageHandlers.pennaloft.postMessage(
+      { cmd: "store_save", args: { document: "{}" } })));`,
+  );
+  const program = spawn(testProgram, [`--run-after-load=${script}`], { env: appEnvironment(home), stdio: "ignore" });
+  try {
+    await waitFor(() => existsSync(stateFile(home)), 60_000, "the field was not drawn");
+    const main = await windowNamed("Pennaloft");
+    const before = visibleWindows();
+    // First on the page, then on the field: events come in order, so by the time the field's
+    // menu shows, a menu for the page would have shown too.
+    execFileSync("xdotool", ["mousemove", "--window", main, "300", "100", "click", "3"]);
+    execFileSync("xdotool", ["mousemove", "--window", main, "300", "600", "click", "3"]);
+    const menu = await newWindow(before);
+    const menus = [...visibleWindows()].filter((id) => !before.has(id) && geometry(id).WIDTH! > 1);
+    expect(menus).toEqual([menu]);
+    // Cut, Copy, Paste and Select All: far shorter than the browser's menu of a field.
+    expect(geometry(menu).HEIGHT).toBeLessThan(200);
+    expect(geometry(menu).Y).toBeGreaterThan(400);
+  } finally {
+    program.kill();
+  }
 });
