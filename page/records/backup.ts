@@ -23,9 +23,18 @@ async function importFile(file: File): Promise<void> {
     return;
   }
   if (!window.confirm("Replace everything in Pennaloft with this backup?")) return;
+  const previous = S;
   setState(doc);
+  try {
+    documentReplaced();
+  } catch {
+    // Shown before it is saved: a document the page cannot draw never replaces the stored one.
+    setState(previous);
+    documentReplaced();
+    window.alert(NOT_A_BACKUP);
+    return;
+  }
   save();
-  documentReplaced();
   window.alert("Backup restored.");
 }
 

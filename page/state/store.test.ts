@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { A, S, load, save, setMedium, setState, type Medium } from "./store";
+import { A, S, load, onStoreProblems, save, setMedium, setState, startOver, type Medium } from "./store";
 import { normalize } from "./doc";
 import type { StateDoc } from "./types";
 
@@ -26,5 +26,23 @@ describe("the document in memory and in storage", () => {
     const doc = normalize({ accounts: [{ id: 1, name: "One" }, { id: 2, name: "Two" }], activeId: "2" } as unknown as StateDoc);
     setState(doc);
     expect(A().name).toBe("Two");
+  });
+
+  it("a stored document the page cannot show is kept aside before the first save, and this computer's preferences stay", () => {
+    const stored = JSON.stringify({ accounts: [{ id: "a1", name: "Breaks a render" }], activeId: "a1", prefs: { showTutorial: false, terms: null } });
+    const aside: string[] = [];
+    const told: string[] = [];
+    const medium = { ...memoryMedium(stored), keepAside: (text: string) => (aside.push(text), true) };
+    setMedium(medium);
+    onStoreProblems({ saveRefused: () => undefined, keptAside: (name) => told.push(name) });
+    load();
+    startOver();
+    expect(A().name).toBe("");
+    expect(S.prefs).toEqual({ showTutorial: false, terms: null });
+    expect(aside).toEqual([]);
+    save();
+    expect(aside).toEqual([stored]);
+    expect(told).toHaveLength(1);
+    expect(JSON.parse(medium.writes[0]!).accounts[0].name).toBe("");
   });
 });

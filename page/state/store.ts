@@ -49,6 +49,8 @@ let saveRefused = false;
 let loaded = false;
 /** Stored text that could not be read as a document and has not been kept aside yet. */
 let unreadable: string | null = null;
+/** The text `load` read, kept until start-up has shown it. */
+let storedText: string | null = null;
 
 export function setMedium(next: Medium): void {
   medium = next;
@@ -92,8 +94,25 @@ export function load(): StateDoc {
   const parsed = parseStored(text);
   unreadable = parsed.unreadable && text !== null ? text : null;
   if (readFailed) unreadable = null; // nothing was read, so nothing could be lost by a save
-  S = normalize(parsed.doc ?? firstRunDocument());
+  storedText = text;
+  try {
+    S = normalize(parsed.doc ?? firstRunDocument());
+  } catch {
+    startOver();
+  }
   loaded = true;
+  return S;
+}
+
+/**
+ * The stored document cannot be shown: the page starts from the first-run document (keeping
+ * this computer's preferences), and the stored text is kept aside before the first save.
+ */
+export function startOver(): StateDoc {
+  const prefs = S.prefs;
+  if (storedText !== null && storedText !== "") unreadable = storedText;
+  S = normalize(firstRunDocument());
+  if (prefs) S.prefs = prefs;
   return S;
 }
 
@@ -120,6 +139,7 @@ function refused(): void {
 
 export function save(): void {
   if (!loaded) return;
+  storedText = null;
   if (!protectUnreadable()) {
     // Writing now would destroy the only copy of the user's earlier data.
     refused();
