@@ -1,7 +1,7 @@
 // Start-up: bind every handler, register each feature's renders with the render module, load
 // the state document, fill the page, then the terms or the tour, then the fonts that the
 // preview waits for. This is the one file that knows every feature.
-import { load, onStoreProblems, startOver } from "./state/store";
+import { flushSave, load, onStoreProblems, startOver } from "./state/store";
 import { today } from "./state/arith";
 import { bindDispatcher, fillBoundControls } from "./shell/dispatch";
 import { bindFrame, fillFormatOptions, frameBannerTest, renderAcctSelect } from "./shell/frame";
@@ -57,9 +57,18 @@ function reportStoreProblems(): void {
   });
 }
 
+/** Unsaved changes reach storage before the page is hidden or goes away. */
+function flushWhenHidden(): void {
+  document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "hidden") void flushSave();
+  });
+  window.addEventListener("pagehide", () => void flushSave());
+}
+
 async function start(): Promise<void> {
   registerRenders();
   reportStoreProblems();
+  flushWhenHidden();
   bindFrame();
   bindDispatcher();
   bindPreview();

@@ -1,11 +1,15 @@
 // The one road to paper: the sheet goes into the print root, the web view prints, and the
 // caller's next step runs once, whether the user printed or cancelled.
+import { flushSave } from "../state/store";
+
 export const PRINT_FALLBACK_MS = 400;
 
 export function printSheet(sheet: HTMLElement, after?: () => void): void {
   const root = document.getElementById("print-root");
   if (!root) return;
   root.replaceChildren(sheet);
+  // What is about to be printed is on record before the print dialog takes the page.
+  void flushSave();
   const fontsReady: Promise<unknown> = document.fonts ? document.fonts.ready : Promise.resolve();
   // A font that fails to load must not stop the print: it goes out in the fallback families.
   void fontsReady.catch(() => undefined).then(() => {

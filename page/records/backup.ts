@@ -1,12 +1,13 @@
 // Backup export and import on the page: the File menu's and the Register's buttons.
 import { today } from "../state/arith";
-import { S, save, setState } from "../state/store";
+import { flushSave, S, saveNow, setState } from "../state/store";
 import { byId } from "../shell/dom";
 import { documentReplaced } from "../shell/render";
 import { backupFileName, backupText, decodeBackup, importedDocument, NOT_A_BACKUP } from "./backup-file";
 import { download } from "./download";
 
 export function exportBackup(): void {
+  void flushSave();
   download(backupFileName(today()), backupText(S), "application/json");
 }
 
@@ -34,7 +35,7 @@ async function importFile(file: File): Promise<void> {
     window.alert(NOT_A_BACKUP);
     return;
   }
-  save();
+  void saveNow();
   window.alert("Backup restored.");
 }
 

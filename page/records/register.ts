@@ -1,7 +1,7 @@
 // The register of recorded checks for the active account: search, total, the row actions
 // (print again, edit, void or restore) and the CSV export.
 import { esc, fmtDate, money, today } from "../state/arith";
-import { A, S, save } from "../state/store";
+import { A, S, saveNow } from "../state/store";
 import { sameId, storedNumber } from "../state/doc";
 import type { CheckRecord } from "../state/types";
 import { buildSheet } from "../compose/sheet";
@@ -89,7 +89,7 @@ function editRow(r: CheckRecord): void {
 function toggleVoid(r: CheckRecord): void {
   if (r.status !== "void" && !window.confirm(`Void check ${r.no} to ${r.payee}?`)) return;
   r.status = r.status === "void" ? "printed" : "void";
-  save();
+  void saveNow();
   renderRegister();
 }
 
