@@ -50,12 +50,37 @@ function checks(count: number): object[] {
 
 const ACCOUNT = { id: "a1", name: "Bench", stock: "blank", routing: "123456780", acct: "12345678" };
 
+/**
+ * The floor: an input that only echoes its value into one visible line of text, so each event
+ * costs a handler and a small relayout of this page, and nothing of the document.
+ */
 async function addIdleInput(page: Page): Promise<void> {
   await page.evaluate(() => {
     const idle = document.createElement("input");
     idle.id = "benchIdle";
-    document.querySelector("#tab-settings")!.append(idle);
+    const echo = document.createElement("span");
+    idle.addEventListener("input", () => (echo.textContent = idle.value));
+    document.body.prepend(idle, echo);
   });
+}
+
+/** Per-event time of the floor, timed over batches of ten so the timer's resolution does not hide it. */
+async function floorTime(page: Page): Promise<number> {
+  const batches = await page.evaluate(() => {
+    const el = document.querySelector("#benchIdle") as HTMLInputElement;
+    const out: number[] = [];
+    for (let b = 0; b < 30; b++) {
+      const t = performance.now();
+      for (let i = 0; i < 10; i++) {
+        el.value = `Value ${b}-${i}`;
+        el.dispatchEvent(new Event("input", { bubbles: true }));
+        void document.body.offsetHeight;
+      }
+      out.push((performance.now() - t) / 10);
+    }
+    return out;
+  });
+  return quantile(batches, 0.5) || 0.001;
 }
 
 /** Per-event time of `events` input events on a control: the handlers, and the handlers plus the layout after them. */
@@ -65,7 +90,9 @@ async function inputTimes(page: Page, selector: string, events: number): Promise
       const el = document.querySelector(sel as string) as HTMLInputElement;
       const handler: number[] = [];
       const withLayout: number[] = [];
-      for (let i = 0; i < (n as number); i++) {
+      // A slow build stops early rather than running for minutes; the count is printed.
+      const budget = performance.now() + 20_000;
+      for (let i = 0; i < (n as number) && performance.now() < budget; i++) {
         const t0 = performance.now();
         el.value = `Value ${i}`;
         el.dispatchEvent(new Event("input", { bubbles: true }));
@@ -98,7 +125,7 @@ async function typedDelays(page: Page, selector: string, keys: number): Promise<
 function report(label: string, times: number[], floor: number): void {
   const p50 = quantile(times, 0.5);
   const p95 = quantile(times, 0.95);
-  console.log(`${label}: p50 ${ms(p50)}  p95 ${ms(p95)}  (p50 ${(p50 / floor).toFixed(1)}x the floor)`);
+  console.log(`${label}: p50 ${ms(p50)}  p95 ${ms(p95)} over ${times.length}  (p50 ${(p50 / floor).toFixed(1)}x the floor)`);
 }
 
 const EVENTS = 200;
@@ -111,8 +138,7 @@ test("keystrokes with the first-run document and with 5,000 checks and 1 MB of i
   for (const [name, doc] of [["first-run document", docWith([ACCOUNT])], ["5,000 checks + images", big]] as const) {
     await openApp(page, { accept: true, doc });
     await addIdleInput(page);
-    const floor = await inputTimes(page, "#benchIdle", EVENTS);
-    const floorP50 = quantile(floor.withLayout, 0.5) || 0.01;
+    const floorP50 = await floorTime(page);
     console.log(`[${name}] unbound input (floor): p50 ${ms(floorP50)}`);
     const payee = await inputTimes(page, "#cPayee", EVENTS);
     report(`[${name}] payee keystroke, handler`, payee.handler, floorP50);
@@ -130,12 +156,13 @@ test("register render and search at 1,000 / 5,000 / 10,000 checks", async ({ pag
   for (const count of [1000, 5000, 10000]) {
     await openApp(page, { accept: true, doc: docWith([ACCOUNT], { checks: checks(count) }) });
     await addIdleInput(page);
-    const floor = quantile((await inputTimes(page, "#benchIdle", 50)).withLayout, 0.5) || 0.01;
+    const floor = await floorTime(page);
     const render = await page.evaluate(() => {
       const out: number[] = [];
+      const budget = performance.now() + 20_000;
       const register = document.querySelector('.tabs [data-tab="register"]') as HTMLButtonElement;
       const write = document.querySelector('.tabs [data-tab="write"]') as HTMLButtonElement;
-      for (let i = 0; i < 9; i++) {
+      for (let i = 0; i < 9 && performance.now() < budget; i++) {
         write.click();
         void document.body.offsetHeight;
         const t = performance.now();
@@ -149,9 +176,11 @@ test("register render and search at 1,000 / 5,000 / 10,000 checks", async ({ pag
     const search = await page.evaluate(() => {
       const box = document.querySelector("#regSearch") as HTMLInputElement;
       const out: number[] = [];
+      const budget = performance.now() + 20_000;
       const words = ["P", "Pa", "Pay", "Paye", "Payee", "Payee ", "Payee 4", "Payee 42", "Payee 4", "Payee ", ""];
       for (let i = 0; i < 5; i++) {
         for (const word of words) {
+          if (performance.now() > budget) break;
           const t = performance.now();
           box.value = word;
           box.dispatchEvent(new Event("input", { bubbles: true }));

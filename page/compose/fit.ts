@@ -31,12 +31,21 @@ export function previewContainers(): HTMLElement[] {
   return [...document.querySelectorAll<HTMLElement>(".preview-wrap")];
 }
 
+/**
+ * The containers on the tab that is open. The other tab's preview is drawn and fitted when its
+ * tab opens, so a keystroke builds one sheet, not one per tab.
+ */
+export function shownPreviewContainers(): HTMLElement[] {
+  return previewContainers().filter((wrap) => !wrap.closest(".tab:not(.on)"));
+}
+
 export function fitPreview(g: Pick<SheetGeometry, "left" | "top" | "W" | "H"> = shown): void {
   shown = g;
   const corner = checkToPage(g, -PAD, -PAD);
-  for (const wrap of previewContainers()) {
+  for (const wrap of shownPreviewContainers()) {
     const sheet = wrap.querySelector<HTMLElement>(".sheet");
-    const width = observedWidths.get(wrap) ?? wrap.clientWidth;
+    // A container that has just been shown has not been measured by the observer yet.
+    const width = observedWidths.get(wrap) || wrap.clientWidth;
     if (!sheet || width === 0) continue;
     let s: number;
     if (zoom === "check") {

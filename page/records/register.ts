@@ -46,7 +46,7 @@ function row(r: CheckRecord): string {
 
 /** Up to this many rows are all drawn; beyond it only a window of them. */
 const ALL_ROWS_UP_TO = 200;
-const MARGIN_ROWS = 40;
+const MARGIN_ROWS = 12;
 /** A row's height before one has been measured, in CSS pixels. */
 const ROW_GUESS_PX = 38;
 
@@ -57,13 +57,14 @@ interface RegisterView {
   /** The rows the search lets through, and their total without voids. */
   shown: CheckRecord[];
   total: number;
-  /** The window of `shown` that is in the page, and the measured row height. */
+  /** The window of `shown` that is in the page, and the row height (measured once rows are shown). */
   from: number;
   to: number;
   rowHeight: number;
+  measured: boolean;
 }
 
-let view: RegisterView = { rows: [], haystacks: [], shown: [], total: 0, from: 0, to: 0, rowHeight: ROW_GUESS_PX };
+let view: RegisterView = { rows: [], haystacks: [], shown: [], total: 0, from: 0, to: 0, rowHeight: ROW_GUESS_PX, measured: false };
 
 function applySearch(q: string): void {
   const shown = q ? view.rows.filter((_r, i) => view.haystacks[i]!.includes(q)) : view.rows;
@@ -72,7 +73,10 @@ function applySearch(q: string): void {
   view = { ...view, shown, total };
 }
 
-/** The rows to draw: all of a short register, else those near the part of the table in view. */
+/**
+ * The rows to draw: all of a short register, else those near the part of the table in view.
+ * Read before the table changes, while the layout of the last frame still holds.
+ */
 function rowWindow(table: HTMLElement): [number, number] {
   const count = view.shown.length;
   if (count <= ALL_ROWS_UP_TO) return [0, count];
@@ -99,8 +103,11 @@ function drawRows(table: HTMLTableElement, from: number, to: number): void {
   if (!body) return;
   body.innerHTML = view.shown.slice(from, to).map(row).join("");
   if (view.shown.length > ALL_ROWS_UP_TO) {
-    const measured = body.rows[0]?.offsetHeight ?? 0;
-    if (measured > 0) view.rowHeight = measured;
+    if (!view.measured) {
+      // One forced layout, the first time a long register is shown, for the spacers' height.
+      const height = body.rows[0]?.offsetHeight ?? 0;
+      if (height > 0) view = { ...view, rowHeight: height, measured: true };
+    }
     body.prepend(spacer(from));
     body.append(spacer(view.shown.length - to));
   }
@@ -110,6 +117,7 @@ function drawRows(table: HTMLTableElement, from: number, to: number): void {
 
 function drawRegister(): void {
   const table = byId<HTMLTableElement>("regTable");
+  const [from, to] = rowWindow(table);
   if (!view.shown.length) {
     const text = searchText()
       ? "No checks match that search."
@@ -122,7 +130,6 @@ function drawRegister(): void {
     `<thead><tr><th>No.</th><th>Date</th><th>Payee</th><th>Memo</th><th class="amt">Amount</th><th>Status</th><th></th></tr></thead>` +
     `<tbody></tbody>` +
     `<tfoot><tr><td colspan="4">Total, excluding voids</td><td class="amt">$${esc(money(view.total))}</td><td colspan="2"></td></tr></tfoot>`;
-  const [from, to] = rowWindow(table);
   drawRows(table, from, to);
 }
 
