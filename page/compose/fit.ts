@@ -32,8 +32,8 @@ export function previewContainers(): HTMLElement[] {
 }
 
 /**
- * The containers on the tab that is open. The other tab's preview is drawn and fitted when its
- * tab opens, so a keystroke builds one sheet, not one per tab.
+ * The containers on the tab that is open. A hidden container has no width to fit to (reading it
+ * would force a layout on every keystroke); it is fitted when its tab opens.
  */
 export function shownPreviewContainers(): HTMLElement[] {
   return previewContainers().filter((wrap) => !wrap.closest(".tab:not(.on)"));

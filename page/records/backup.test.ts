@@ -68,7 +68,7 @@ function expectDisplayable(doc: StateDoc): void {
   }
   for (const check of doc.checks) ofKind(check, CHECK_KINDS);
   for (const font of doc.fonts) expect(font.data).toMatch(/^data:(font|application)\//);
-  expect(typeof doc.activeId).toBe("string");
+  expect(asKind("id", doc.activeId)).toBe(doc.activeId);
   expect(() => JSON.stringify(doc)).not.toThrow();
 }
 
@@ -97,9 +97,10 @@ describe("importing a damaged backup", () => {
       expect(doc.accounts[0]).toMatchObject({ name: "New account", bankName: "", fraction: "" })],
     ["text that holds a deep list", damaged({ addr1: JSON.parse(deepList(12)) }), (doc) => expect(doc.accounts[0]!.addr1).toBe("")],
     ["identifiers and numbers written as the other", damaged({ id: 7, nextNo: "1005", slot: "x", fontPt: {}, offX: null }, { activeId: 7, checks: [{ id: 3, acctId: 7, amountCents: "1250" }] }), (doc) => {
-      expect(doc.accounts[0]).toMatchObject({ id: "7", nextNo: 1005, slot: 0, fontPt: 11, offX: 0 });
-      expect(doc.activeId).toBe("7");
-      expect(doc.checks[0]).toMatchObject({ id: "3", acctId: "7", amountCents: 1250 });
+      // Identifiers keep their numbers (compared as text); numbers written as text become numbers.
+      expect(doc.accounts[0]).toMatchObject({ id: 7, nextNo: 1005, slot: 0, fontPt: 11, offX: 0 });
+      expect(doc.activeId).toBe(7);
+      expect(doc.checks[0]).toMatchObject({ id: 3, acctId: 7, amountCents: 1250 });
     }],
     ["flags that are not true or false", damaged({ printLogo: "no", printSig: 1, valueBold: {} }), (doc) =>
       expect(doc.accounts[0]).toMatchObject({ printLogo: true, printSig: false, valueBold: true })],

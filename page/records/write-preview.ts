@@ -1,7 +1,7 @@
 // The Write and Design tabs' preview of the check being written, and the Write tab's live texts
 // beside it: the amount in words, the format caption and the account's warnings.
 import { buildSheet, imagePool } from "../compose/sheet";
-import { fitPreview, shownPreviewContainers } from "../compose/fit";
+import { fitPreview, previewContainers } from "../compose/fit";
 import { fmtOf, geo } from "../compose/geometry";
 import { abaValid, amountWords, esc } from "../state/arith";
 import { A } from "../state/store";
@@ -18,7 +18,7 @@ export function renderPreview(): void {
   // An empty number box previews the number the account would print next; printing itself refuses it.
   const c = draft.no ? draft : { ...draft, no: String(a.nextNo) };
 
-  for (const wrap of shownPreviewContainers()) wrap.replaceChildren(buildSheet(a, c, "preview", undefined, imagePool(wrap)));
+  for (const wrap of previewContainers()) wrap.replaceChildren(buildSheet(a, c, "preview", undefined, imagePool(wrap)));
   fitPreview(geo(a));
 
   renderWriteTexts(a, c);

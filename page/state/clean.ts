@@ -29,7 +29,8 @@ export function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
-export type Kind = "text" | "number" | "flag" | "image" | "font";
+/** `id`: text, or a number as hand-edited files hold them; identifiers are compared as text. */
+export type Kind = "id" | "text" | "number" | "flag" | "image" | "font";
 
 // Only data held in the document itself: a link (http:, //host, blob:, javascript:, a path)
 // would reach outside the page or break when the file moves to another computer.
@@ -40,6 +41,8 @@ const FONT_URL = /^data:(font|application)\/[a-z0-9.+-]+(;[^,]*)?,/i;
 /** The value as the page reads a `kind`, or undefined when it cannot be one. */
 export function asKind(kind: Kind, value: unknown): unknown {
   switch (kind) {
+    case "id":
+      return typeof value === "string" || (typeof value === "number" && Number.isFinite(value)) ? value : undefined;
     case "text":
       if (typeof value === "string") return value;
       return typeof value === "number" && Number.isFinite(value) ? String(value) : undefined;
@@ -76,14 +79,14 @@ export function cleanAll(record: Record<string, unknown>, kind: Kind, fallback: 
 }
 
 export const ACCOUNT_KINDS: Readonly<Record<string, Kind>> = {
-  id: "text", name: "text", addr1: "text", addr2: "text", addr3: "text", bankName: "text", bankAddr: "text",
+  id: "id", name: "text", addr1: "text", addr2: "text", addr3: "text", bankName: "text", bankAddr: "text",
   fraction: "text", routing: "text", acct: "text", nextNo: "number", stock: "text", layout: "text", slot: "number",
   offX: "number", offY: "number", micrStyle: "text", fontPt: "number", micrPt: "number", signature: "image",
   printSig: "flag", valueFont: "text", valueBold: "flag", labelFont: "text", logo: "image", printLogo: "flag",
 };
 
 export const TEXT_LINE_KINDS: Readonly<Record<string, Kind>> = {
-  id: "text", text: "text", font: "text", size: "number", color: "text", bold: "flag", italic: "flag",
+  id: "id", text: "text", font: "text", size: "number", color: "text", bold: "flag", italic: "flag",
   align: "text", anchor: "text", x: "number", y: "number",
 };
 
@@ -92,7 +95,7 @@ export const TEXT_LINE_FALLBACK: Readonly<Record<string, unknown>> = {
 };
 
 export const CHECK_KINDS: Readonly<Record<string, Kind>> = {
-  id: "text", acctId: "text", no: "text", date: "text", payee: "text", amountCents: "number", memo: "text",
+  id: "id", acctId: "id", no: "text", date: "text", payee: "text", amountCents: "number", memo: "text",
   address: "text", itemsText: "text", status: "text", printedAt: "text",
 };
 

@@ -119,11 +119,11 @@ function withIds<T extends Record<string, unknown>>(records: T[]): T[] {
 /** Everything outside the accounts, cleaned to what the page reads. */
 function cleanShared(doc: StateDoc): void {
   const bag = doc as Record<string, unknown>;
-  cleanMembers(bag, { activeId: "text" }, { activeId: "" });
+  cleanMembers(bag, { activeId: "id" }, { activeId: "" });
   for (const check of doc.checks) cleanMembers(check, CHECK_KINDS, CHECK_FALLBACK);
   withIds(doc.checks);
   for (const payee of doc.payees) cleanMembers(payee as unknown as Record<string, unknown>, PAYEE_KINDS, { name: "", address: "" });
-  for (const font of doc.fonts) cleanMembers(font as unknown as Record<string, unknown>, { id: "text", name: "text", data: "font" }, { name: "" });
+  for (const font of doc.fonts) cleanMembers(font as unknown as Record<string, unknown>, { id: "id", name: "text", data: "font" }, { name: "" });
   // A font entry without its file has nothing to draw with; lines that named it fall back.
   doc.fonts = withIds(doc.fonts.filter((f) => "data" in f) as unknown as Array<Record<string, unknown>>) as unknown as StateDoc["fonts"];
   if (isRecord(doc.micrFont)) cleanMembers(doc.micrFont, { name: "text", data: "font", builtin: "flag" }, { name: "", builtin: false });
