@@ -1,7 +1,7 @@
 // Start-up: bind every handler, register each feature's renders with the render module, load
 // the state document, fill the page, then the terms or the tour, then the fonts that the
 // preview waits for. This is the one file that knows every feature.
-import { load, onStoreProblems } from "./state/store";
+import { flushSave, load, onStoreProblems, startOver } from "./state/store";
 import { today } from "./state/arith";
 import { bindDispatcher, fillBoundControls } from "./shell/dispatch";
 import { bindFrame, fillFormatOptions, frameBannerTest, renderAcctSelect } from "./shell/frame";
@@ -68,9 +68,18 @@ function reportStoreProblems(): void {
   });
 }
 
+/** Unsaved changes reach storage before the page is hidden or goes away. */
+function flushWhenHidden(): void {
+  document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "hidden") void flushSave();
+  });
+  window.addEventListener("pagehide", () => void flushSave());
+}
+
 async function start(): Promise<void> {
   registerRenders();
   reportStoreProblems();
+  flushWhenHidden();
   bindFrame();
   bindDispatcher();
   bindPreview();
@@ -90,7 +99,13 @@ async function start(): Promise<void> {
   await prepareStorage();
   load();
   byId<HTMLInputElement>("cDate").value = today();
-  documentReplaced();
+  try {
+    documentReplaced();
+  } catch {
+    // A stored document that still breaks a render after its repair is kept aside, not shown.
+    startOver();
+    documentReplaced();
+  }
   if (!termsAccepted()) openTerms();
   else if (prefs().showTutorial) startTutorial();
 

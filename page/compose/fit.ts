@@ -12,6 +12,11 @@ let zoom: Zoom = "check";
 /** Where the check sits on the sheets shown now; zoom buttons and resizes fit to it again. */
 let shown: Pick<SheetGeometry, "left" | "top" | "W" | "H"> = { left: 0, top: 0, W: 8.5, H: 3.5 };
 const scales = new WeakMap<Element, number>();
+/**
+ * Container widths as the resize observer last saw them. Reading `clientWidth` instead would
+ * force a layout inside every input handler that redraws the preview.
+ */
+const observedWidths = new WeakMap<Element, number>();
 
 export function previewZoom(): Zoom {
   return zoom;
@@ -26,12 +31,21 @@ export function previewContainers(): HTMLElement[] {
   return [...document.querySelectorAll<HTMLElement>(".preview-wrap")];
 }
 
+/**
+ * The containers on the tab that is open. A hidden container has no width to fit to (reading it
+ * would force a layout on every keystroke); it is fitted when its tab opens.
+ */
+export function shownPreviewContainers(): HTMLElement[] {
+  return previewContainers().filter((wrap) => !wrap.closest(".tab:not(.on)"));
+}
+
 export function fitPreview(g: Pick<SheetGeometry, "left" | "top" | "W" | "H"> = shown): void {
   shown = g;
   const corner = checkToPage(g, -PAD, -PAD);
-  for (const wrap of previewContainers()) {
+  for (const wrap of shownPreviewContainers()) {
     const sheet = wrap.querySelector<HTMLElement>(".sheet");
-    const width = wrap.clientWidth;
+    // A container that has just been shown has not been measured by the observer yet.
+    const width = observedWidths.get(wrap) || wrap.clientWidth;
     if (!sheet || width === 0) continue;
     let s: number;
     if (zoom === "check") {
@@ -67,15 +81,16 @@ export function bindPreview(): void {
     button.addEventListener("click", () => setZoom(button.dataset.zoom === "page" ? "page" : "check"));
   }
   if (typeof ResizeObserver === "undefined") return;
-  const widths = new WeakMap<Element, number>();
   let queued = false;
   const observer = new ResizeObserver((entries) => {
     // The fit sets each container's height; only a new width calls for a new fit. The fit waits
     // for the next frame because resizing an observed box inside its own callback is an error.
     let widthChanged = false;
     for (const entry of entries) {
-      if (widths.get(entry.target) !== entry.contentRect.width) {
-        widths.set(entry.target, entry.contentRect.width);
+      // Layout is fresh while observers are told, so this read costs nothing.
+      const width = entry.target.clientWidth;
+      if (observedWidths.get(entry.target) !== width) {
+        observedWidths.set(entry.target, width);
         widthChanged = true;
       }
     }

@@ -1,6 +1,8 @@
 // The one road to paper: the sheet (or the sheets of one job, a page each) goes into the print
 // root, the web view prints, and the caller's next step runs once, whether the user printed or
 // cancelled.
+import { flushSave } from "../state/store";
+
 export const PRINT_FALLBACK_MS = 400;
 
 export function printSheet(sheets: HTMLElement | readonly HTMLElement[], after?: () => void): void {
@@ -10,6 +12,8 @@ export function printSheet(sheets: HTMLElement | readonly HTMLElement[], after?:
   const sheet = job[0];
   if (!sheet) return;
   root.replaceChildren(...job);
+  // What is about to be printed is on record before the print dialog takes the page.
+  void flushSave();
   const fontsReady: Promise<unknown> = document.fonts ? document.fonts.ready : Promise.resolve();
   // A font that fails to load must not stop the print: it goes out in the fallback families.
   void fontsReady.catch(() => undefined).then(() => {

@@ -13,16 +13,41 @@ function inches(n: number): string {
   return `${n}in`;
 }
 
-function image(src: string, className: string, height: number): HTMLImageElement {
-  const img = document.createElement("img");
-  if (className) img.className = className;
-  img.alt = "";
-  img.src = src;
+/**
+ * Image elements of a sheet about to be replaced, by their source. A rebuilt sheet moves an
+ * element whose source did not change instead of making a new one: a new element decodes its
+ * data URL again, which for a large logo costs a browser more than the rest of the sheet.
+ */
+export type ImagePool = Map<string, HTMLImageElement[]>;
+
+const sources = new WeakMap<HTMLImageElement, string>();
+
+export function imagePool(root: ParentNode): ImagePool {
+  const pool: ImagePool = new Map();
+  for (const img of root.querySelectorAll("img")) {
+    const src = sources.get(img);
+    if (src === undefined) continue;
+    const same = pool.get(src);
+    if (same) same.push(img);
+    else pool.set(src, [img]);
+  }
+  return pool;
+}
+
+function image(src: string, className: string, height: number, pool?: ImagePool): HTMLImageElement {
+  let img = pool?.get(src)?.pop();
+  if (!img) {
+    img = document.createElement("img");
+    img.alt = "";
+    img.src = src;
+    sources.set(img, src);
+  }
+  img.className = className;
   img.style.height = inches(height);
   return img;
 }
 
-function renderItem(item: SheetItem): HTMLElement {
+function renderItem(item: SheetItem, pool?: ImagePool): HTMLElement {
   const el = document.createElement("div");
   el.className = item.className;
   const style = el.style;
@@ -35,7 +60,7 @@ function renderItem(item: SheetItem): HTMLElement {
   if (item.css) Object.assign(style, item.css);
   if (item.html !== undefined) el.innerHTML = item.html;
   else if (item.text !== undefined) el.textContent = item.text;
-  if (item.image) el.appendChild(image(item.image.src, item.image.className, item.image.height));
+  if (item.image) el.appendChild(image(item.image.src, item.image.className, item.image.height, pool));
   if (item.drag) el.dataset.drag = formatRef(item.drag);
   if (item.edit) el.dataset.edit = formatRef(item.edit);
   if (item.tag) el.dataset.tag = item.tag;
@@ -43,13 +68,13 @@ function renderItem(item: SheetItem): HTMLElement {
   return el;
 }
 
-export function renderSheet(layout: SheetLayout): HTMLElement {
+export function renderSheet(layout: SheetLayout, pool?: ImagePool): HTMLElement {
   const sheet = document.createElement("div");
   sheet.className = layout.className;
   sheet.style.fontSize = layout.fontSize;
   sheet.style.fontFamily = layout.fontFamily;
   sheet.style.setProperty("--lblf", layout.labelFamily);
-  sheet.append(...layout.items.map(renderItem));
+  sheet.append(...layout.items.map((item) => renderItem(item, pool)));
   return sheet;
 }
 
@@ -59,9 +84,12 @@ export function sheetLayoutFor(a: Account, c: CheckDraft, mode: SheetMode, slot?
   return layoutSheet({ account: a, check: c, mode, slot, micrMap: S.micrMap, fonts, measure: measureText });
 }
 
-/** A detached sheet for the account and check. */
-export function buildSheet(a: Account, c: CheckDraft, mode: SheetMode, slot?: number): HTMLElement {
-  return renderSheet(sheetLayoutFor(a, c, mode, slot));
+/**
+ * A detached sheet for the account and check; `pool` lends it the images of the sheet it
+ * replaces.
+ */
+export function buildSheet(a: Account, c: CheckDraft, mode: SheetMode, slot?: number, pool?: ImagePool): HTMLElement {
+  return renderSheet(sheetLayoutFor(a, c, mode, slot), pool);
 }
 
 /** One print sheet holding several checks of the account, each in the position given with it. */

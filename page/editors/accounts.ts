@@ -2,7 +2,7 @@
 // through the input dispatcher like every other bound control.
 import { abaValid } from "../state/arith";
 import { newAccount, sameId } from "../state/doc";
-import { A, S, save } from "../state/store";
+import { A, S, save, saveNow } from "../state/store";
 import type { Account } from "../state/types";
 import { renderAll } from "../shell/render";
 import { byId } from "../shell/dom";
@@ -66,7 +66,7 @@ function deleteAccount(): void {
   if (S.run) S.run = S.run.filter((c) => !sameId(c.acctId, a.id));
   S.accounts = S.accounts.filter((x) => !sameId(x.id, a.id));
   S.activeId = S.accounts[0]!.id;
-  save();
+  void saveNow();
   renderAll();
 }
 

@@ -1,12 +1,13 @@
 // Backup export and import on the page: the File menu's and the Register's buttons.
 import { today } from "../state/arith";
-import { S, save, setState } from "../state/store";
+import { flushSave, S, saveNow, setState } from "../state/store";
 import { byId } from "../shell/dom";
 import { documentReplaced } from "../shell/render";
 import { backupFileName, backupText, decodeBackup, importedDocument, NOT_A_BACKUP } from "./backup-file";
 import { download } from "./download";
 
 export function exportBackup(): void {
+  void flushSave();
   download(backupFileName(today()), backupText(S), "application/json");
 }
 
@@ -28,9 +29,18 @@ export function restoreBackupText(text: string): void {
     return;
   }
   if (!window.confirm("Replace everything in Pennaloft with this backup?")) return;
+  const previous = S;
   setState(doc);
-  save();
-  documentReplaced();
+  try {
+    documentReplaced();
+  } catch {
+    // Shown before it is saved: a document the page cannot draw never replaces the stored one.
+    setState(previous);
+    documentReplaced();
+    window.alert(NOT_A_BACKUP);
+    return;
+  }
+  void saveNow();
   window.alert("Backup restored.");
 }
 

@@ -1,7 +1,7 @@
 // The check run on the Write tab: Add to run beside Print check, the run's list under the form,
 // Print run, and the dialog that confirms the printed run check by check.
 import { esc, money } from "../state/arith";
-import { A, S, save } from "../state/store";
+import { A, S, save, saveNow } from "../state/store";
 import { buildChecksSheet, sheetLayoutFor } from "../compose/sheet";
 import { printSheet } from "../compose/print";
 import { all, byId } from "../shell/dom";
@@ -32,7 +32,8 @@ function runDialog(): HTMLDialogElement {
 function changeRun<T>(change: () => T): T {
   const before = offeredNo();
   const result = change();
-  save();
+  // A confirmed run records checks: on disk at once, like any recorded check.
+  void saveNow();
   if (field("cNo").value === before) field("cNo").value = offeredNo();
   renderRun();
   renderPreview();

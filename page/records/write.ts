@@ -1,6 +1,6 @@
 // The Write a check form and its print, confirm and record workflow.
 import { money, toCents, today } from "../state/arith";
-import { A, S, save } from "../state/store";
+import { A, S, saveNow } from "../state/store";
 import type { Account, CheckDraft } from "../state/types";
 import { buildSheet, sheetLayoutFor } from "../compose/sheet";
 import { printSheet } from "../compose/print";
@@ -49,7 +49,7 @@ export function clearForm(): void {
 export function record(p: PendingPrint): void {
   const a = applyRecord(S, p);
   if (!a) return;
-  save();
+  void saveNow();
   renderPayees();
   renderRegister();
   renderAcctSelect();

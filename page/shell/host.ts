@@ -1,7 +1,7 @@
 // The desktop host's command interface, seen from the page. Inside the host the state document
 // lives in a file with five earlier copies and room for 50 MB; in a plain browser the page keeps
 // the web view's local storage, which refuses anything past 5 MiB.
-import { LS, setMedium, type Medium } from "../state/store";
+import { flushSave, LS, setMedium, type Medium } from "../state/store";
 
 export type CommandName =
   | "store_dir"
@@ -99,4 +99,7 @@ export async function prepareStorage(): Promise<void> {
     },
   };
   setMedium(fileMedium);
+  // Changes are gathered before they are written; the host calls this before it closes the
+  // window and waits (with a time limit) for the promise, so the last keystrokes are not lost.
+  (window as unknown as { pennaloftFlush?: () => Promise<void> }).pennaloftFlush = flushSave;
 }

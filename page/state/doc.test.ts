@@ -96,7 +96,7 @@ describe("normalize repairs and migrations", () => {
       activeId: "a1",
       checks: [null, { id: "c1" }, [1]],
       payees: ["Bob", { name: "Ann", address: "" }],
-      fonts: [0, { id: "f1", name: "F", data: "d" }],
+      fonts: [0, { id: "f1", name: "F", data: "data:font/woff2;base64,AAAA" }],
     } as unknown as StateDoc);
     expect(doc.accounts.map((a) => a.id)).toEqual(["a1"]);
     expect(first(doc).texts.map((t) => t.id)).toEqual(["t1"]);
@@ -124,6 +124,7 @@ describe("reading stored text", () => {
     ["a list instead of a document", "[1,2]", true],
     ["accounts that are not records", '{"accounts":[1,null],"checks":[{"id":"c"}]}', true],
     ["a number", "42", true],
+    ["an account list nested 200,000 deep", `{"accounts":[{"id":"a"},${"[".repeat(200_000)}${"]".repeat(200_000)}]}`, true],
   ])("%s gives no document (kept aside: %s)", (_name, text, unreadable) => {
     expect(parseStored(text)).toEqual({ doc: null, unreadable });
   });

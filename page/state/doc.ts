@@ -1,7 +1,13 @@
 // The state document: defaults of every record, identifiers, and the repair and migration of
 // documents written by earlier versions or damaged on disk.
 import { readyTemplates, repairPositivePay } from "./pp-templates";
+import {
+  ACCOUNT_KINDS, CHECK_FALLBACK, CHECK_KINDS, cleanAll, cleanFieldsBy, cleanMembers, cleanTops, isRecord, nestsDeeperThan,
+  PAYEE_KINDS, TEXT_LINE_FALLBACK, TEXT_LINE_KINDS,
+} from "./clean";
 import type { Account, FormatKey, Labels, RunCheck, StateDoc } from "./types";
+
+export { isRecord };
 
 export const FORMAT_KEYS: readonly FormatKey[] = ["top", "middle", "bottom", "three", "wallet", "wallet0", "custom"];
 const VOUCHER_KEYS: readonly string[] = ["top", "middle", "bottom"];
@@ -90,13 +96,12 @@ export function storedSize(value: unknown, fallback: number): number {
   return storedNumber(value, fallback) || fallback;
 }
 
-export function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
-/** A parsed value can serve as a document when it has at least one account record. */
+/**
+ * A parsed value can serve as a document when it has at least one account record and nests no
+ * deeper than a document can.
+ */
 export function usableDocument(value: unknown): value is StateDoc {
-  return isRecord(value) && Array.isArray(value.accounts) && value.accounts.some(isRecord);
+  return isRecord(value) && Array.isArray(value.accounts) && value.accounts.some(isRecord) && !nestsDeeperThan(value);
 }
 
 function recordsOnly<T>(value: unknown): T[] {
@@ -126,16 +131,52 @@ function runChecks(value: unknown, accounts: readonly Account[]): RunCheck[] {
     });
 }
 
-/** Repairs and migrates a document in place. It keeps every key it does not know. */
+/** Records whose `id` is missing or was of no usable kind get a fresh one, so actions can find them. */
+function withIds<T extends Record<string, unknown>>(records: T[]): T[] {
+  for (const record of records) if (!("id" in record)) (record as Record<string, unknown>).id = uid();
+  return records;
+}
+
+/** Everything outside the accounts, cleaned to what the page reads. */
+function cleanShared(doc: StateDoc): void {
+  const bag = doc as Record<string, unknown>;
+  cleanMembers(bag, { activeId: "id" }, { activeId: "" });
+  for (const check of doc.checks) cleanMembers(check, CHECK_KINDS, CHECK_FALLBACK);
+  withIds(doc.checks);
+  for (const payee of doc.payees) cleanMembers(payee as unknown as Record<string, unknown>, PAYEE_KINDS, { name: "", address: "" });
+  for (const font of doc.fonts) cleanMembers(font as unknown as Record<string, unknown>, { id: "id", name: "text", data: "font" }, { name: "" });
+  // A font entry without its file has nothing to draw with; lines that named it fall back.
+  doc.fonts = withIds(doc.fonts.filter((f) => "data" in f) as unknown as Array<Record<string, unknown>>) as unknown as StateDoc["fonts"];
+  if (isRecord(doc.micrFont)) cleanMembers(doc.micrFont, { name: "text", data: "font", builtin: "flag" }, { name: "", builtin: false });
+  if ("micrMap" in doc && !isRecord(doc.micrMap)) delete doc.micrMap;
+  if (isRecord(doc.micrMap)) cleanMembers(doc.micrMap, { t: "text", o: "text" }, { t: "A", o: "C" });
+  if ("prefs" in doc && !isRecord(doc.prefs)) delete doc.prefs;
+  if (isRecord(doc.prefs)) {
+    const prefs = doc.prefs;
+    cleanMembers(prefs, { showTutorial: "flag" }, { showTutorial: true });
+    const terms = prefs.terms;
+    if (terms !== undefined && terms !== null) {
+      const usable = isRecord(terms) && typeof terms.v === "number" && Number.isFinite(terms.v) && typeof terms.at === "string";
+      if (!usable) prefs.terms = null;
+    }
+  }
+}
+
+/**
+ * Repairs and migrates a document in place. It keeps every key it does not know, and brings
+ * every value the page reads to the kind it reads (see clean.ts).
+ */
 export function normalize(doc: StateDoc): StateDoc {
   doc.accounts = recordsOnly(doc.accounts);
   doc.checks = recordsOnly(doc.checks);
   doc.payees = recordsOnly(doc.payees);
   doc.fonts = recordsOnly(doc.fonts);
+  cleanShared(doc);
   if (!isRecord(doc.micrFont) || !doc.micrFont.data) doc.micrFont = builtinMicrRecord();
 
   for (const account of doc.accounts as Array<Account & Record<string, unknown>>) {
     const defaults: Record<string, unknown> = { ...newAccount(typeof account.name === "string" ? account.name : "") };
+    cleanMembers(account, ACCOUNT_KINDS, defaults);
     for (const key of Object.keys(defaults)) {
       if (!(key in account)) account[key] = defaults[key];
     }
@@ -153,11 +194,20 @@ export function normalize(doc: StateDoc): StateDoc {
       delete account.sections;
     }
     if (!FORMAT_KEYS.includes(account.layout)) account.layout = "top";
-    account.custom = overlay({ W: 8.5, H: 3.5, x: 0, y: 0 }, account.custom);
-    account.logoPos = overlay({ x: 0.45, y: 0.25, h: 0.6 }, account.logoPos);
-    account.texts = recordsOnly(account.texts);
+    account.fieldsBy = cleanFieldsBy(account.fieldsBy);
+    account.tops = cleanTops(account.tops);
+    const custom = { W: 8.5, H: 3.5, x: 0, y: 0 };
+    account.custom = overlay(custom, account.custom);
+    cleanMembers(account.custom, { W: "number", H: "number", x: "number", y: "number" }, custom);
+    const logoPos = { x: 0.45, y: 0.25, h: 0.6 };
+    account.logoPos = overlay(logoPos, account.logoPos);
+    cleanMembers(account.logoPos, { x: "number", y: "number", h: "number" }, logoPos);
+    const lines = recordsOnly<Record<string, unknown>>(account.texts);
+    for (const line of lines) cleanMembers(line, TEXT_LINE_KINDS, TEXT_LINE_FALLBACK);
+    account.texts = withIds(lines) as unknown as Account["texts"];
     account.labels = overlay({ ...DEFAULT_LABELS }, account.labels);
     repairPositivePay(account);
+    cleanAll(account.labels, "text", DEFAULT_LABELS);
   }
 
   if ("run" in doc) doc.run = runChecks(doc.run, doc.accounts);

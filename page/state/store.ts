@@ -1,5 +1,5 @@
 // Where the state document lives in memory and how it reaches storage. The page works on the
-// one object `S`; every change is written whole at once.
+// one object `S`; changes are written whole, gathered over a short moment (see `save`).
 import { firstRunDocument, normalize, sameId, usableDocument } from "./doc";
 import type { Account, StateDoc } from "./types";
 
@@ -49,6 +49,8 @@ let saveRefused = false;
 let loaded = false;
 /** Stored text that could not be read as a document and has not been kept aside yet. */
 let unreadable: string | null = null;
+/** The text `load` read, kept until start-up has shown it. */
+let storedText: string | null = null;
 
 export function setMedium(next: Medium): void {
   medium = next;
@@ -92,8 +94,25 @@ export function load(): StateDoc {
   const parsed = parseStored(text);
   unreadable = parsed.unreadable && text !== null ? text : null;
   if (readFailed) unreadable = null; // nothing was read, so nothing could be lost by a save
-  S = normalize(parsed.doc ?? firstRunDocument());
+  storedText = text;
+  try {
+    S = normalize(parsed.doc ?? firstRunDocument());
+  } catch {
+    startOver();
+  }
   loaded = true;
+  return S;
+}
+
+/**
+ * The stored document cannot be shown: the page starts from the first-run document (keeping
+ * this computer's preferences), and the stored text is kept aside before the first save.
+ */
+export function startOver(): StateDoc {
+  const prefs = S.prefs;
+  if (storedText !== null && storedText !== "") unreadable = storedText;
+  S = normalize(firstRunDocument());
+  if (prefs) S.prefs = prefs;
   return S;
 }
 
@@ -118,19 +137,76 @@ function refused(): void {
   problems.saveRefused();
 }
 
-export function save(): void {
-  if (!loaded) return;
+/**
+ * Writes the document now; a promise when the medium answers later. Refusals are reported
+ * here, so the promise never rejects.
+ */
+function writeDocument(): Promise<void> | undefined {
   if (!protectUnreadable()) {
     // Writing now would destroy the only copy of the user's earlier data.
     refused();
-    return;
+    return undefined;
   }
   let pending: void | Promise<void>;
   try {
     pending = medium.write(JSON.stringify(S));
   } catch {
     refused();
-    return;
+    return undefined;
   }
-  if (pending && typeof pending.then === "function") pending.catch(refused);
+  return pending && typeof pending.then === "function" ? pending.catch(refused) : undefined;
+}
+
+// Saving is gathered off the keystroke path: serialising and writing a document of megabytes
+// (images, years of checks) on every input event made typing wait for it. A change marks the
+// document dirty; the write follows a quiet moment, and no later than MAX_WAIT_MS after the
+// first unsaved change, one write at a time. What must not wait (a recorded check, an import,
+// printing, the page being hidden or closed) calls `saveNow` or `flushSave`.
+export const QUIET_MS = 300;
+export const MAX_WAIT_MS = 2000;
+let dirty = false;
+let dirtySince = 0;
+let timer: ReturnType<typeof setTimeout> | undefined;
+let inFlight: Promise<void> | null = null;
+
+function schedule(): void {
+  // A write in progress schedules the next one when it ends.
+  if (inFlight) return;
+  const now = Date.now();
+  if (timer !== undefined) clearTimeout(timer);
+  const wait = Math.max(0, Math.min(QUIET_MS, dirtySince + MAX_WAIT_MS - now));
+  timer = setTimeout(() => void flushSave(), wait);
+}
+
+/** Records a change of the document; it is written shortly, together with the changes around it. */
+export function save(): void {
+  if (!loaded) return;
+  storedText = null;
+  if (!dirty) dirtySince = Date.now();
+  dirty = true;
+  schedule();
+}
+
+/** Writes any unsaved change now, after the write in progress; resolves once it is written or refused. */
+export function flushSave(): Promise<void> {
+  if (timer !== undefined) {
+    clearTimeout(timer);
+    timer = undefined;
+  }
+  if (inFlight) return inFlight.then(() => flushSave());
+  if (!dirty) return Promise.resolve();
+  dirty = false;
+  const pending = writeDocument();
+  if (!pending) return Promise.resolve();
+  inFlight = pending.finally(() => {
+    inFlight = null;
+    if (dirty) schedule();
+  });
+  return inFlight;
+}
+
+/** A change that must reach storage at once: a recorded or voided check, an import, a deleted account. */
+export function saveNow(): Promise<void> {
+  save();
+  return flushSave();
 }

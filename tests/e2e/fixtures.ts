@@ -80,9 +80,15 @@ export async function openApp(page: Page, options: OpenOptions = {}): Promise<vo
   await expect(page.locator("#acctSelect option").first()).toBeAttached();
 }
 
-/** The stored document as the page last saved it. */
+/**
+ * The stored document once the page has saved what it holds: the page gathers changes before
+ * writing them and writes at once when it is hidden, which the event here stands for.
+ */
 export async function storedDoc(page: Page): Promise<any> {
-  const text = await page.evaluate((key) => localStorage.getItem(key), LS);
+  const text = await page.evaluate((key) => {
+    window.dispatchEvent(new PageTransitionEvent("pagehide"));
+    return localStorage.getItem(key);
+  }, LS);
   return text === null ? null : JSON.parse(text);
 }
 

@@ -67,3 +67,81 @@ test("a file that is not a backup, or a refused question, changes nothing", asyn
   await expect(page.locator("#acctSelect option")).toHaveText(["Harbor Studio", "Side Ünïcode"]);
   expect(JSON.stringify(await storedDoc(page))).toBe(before);
 });
+
+// Damaged files: each must end in a page that draws its preview and prints a check.
+test.describe("damaged backups and state files", () => {
+  const deepList = (depth: number) => "[".repeat(depth) + "]".repeat(depth);
+  const account = (fields: object) => JSON.stringify({ accounts: [{ id: "a1", name: "Damaged", ...fields }], activeId: "a1" });
+  const NOT_DATA = ["http://127.0.0.1:9/logo.png", "//127.0.0.1:9/logo.png", "javascript:alert(1)", "blob:null/1", "/index.html", "data:text/html,<b>x</b>"];
+
+  const cases: Array<[string, string, "restored" | "refused"]> = [
+    ["text holding an object", '{"accounts":[{"id":"a","name":{"toString":0}}]}', "restored"],
+    ["text holding a deep list", account({ bankName: JSON.parse(deepList(10)), addr1: [1, [2]] }), "restored"],
+    ["a list 200,000 deep", `{"accounts":[{"id":"a","name":${deepList(200_000)}}]}`, "refused"],
+    ...NOT_DATA.map((url): [string, string, "restored"] => [`logo and signature ${url}`, account({ logo: url, printLogo: true, signature: url, printSig: true }), "restored"]),
+    ["wording, text lines and positions holding objects", account({
+      labels: { payTo: { toString: 0 }, memo: [[]] }, texts: [{ id: "t", text: { toString: 0 }, align: {}, font: [] }, { id: "u", text: "Hi", size: {}, color: {} }],
+      fieldsBy: { biz: { payee: { x: {}, y: 1 }, memo: 4 } }, custom: { W: {} }, logoPos: { h: [] }, fontPt: "big", tops: { top: [{}] },
+    }), "restored"],
+    ["checks, payees and fonts holding objects", JSON.stringify({
+      accounts: [{ id: "a1", name: "Damaged" }], activeId: { a: 1 },
+      checks: [{ id: {}, acctId: "a1", no: [1], payee: { toString: 0 }, amountCents: {}, date: [], status: {}, printedAt: {} }],
+      payees: [{ name: { toString: 0 }, address: [] }], fonts: [{ id: "f", name: {}, data: "http://127.0.0.1:9/f.woff2" }],
+      micrFont: { name: "M", data: "javascript:1" }, micrMap: { t: {}, o: [] },
+    }), "restored"],
+  ];
+
+  async function printsACheck(page: Page): Promise<void> {
+    await page.locator('.tabs [data-tab="write"]').click();
+    await page.fill("#cNo", "5001");
+    await page.fill("#cPayee", "Acme Supply");
+    await page.fill("#cAmount", "12.50");
+    await expect(page.locator("#tab-write .preview-wrap .sheet").first()).toContainText("Acme Supply");
+    await page.click("#btnPrint");
+    await page.locator("#dlg").getByRole("button", { name: "Yes, record it" }).click();
+    await expect(page.locator("#formMsg")).toHaveText(/^Check 5001 recorded\./);
+    expect((await storedDoc(page)).checks.some((c: { no: string }) => c.no === "5001")).toBe(true);
+  }
+
+  for (const [name, text, outcome] of cases) {
+    test(`importing ${name}`, async ({ page }) => {
+      await openApp(page, { doc: SOURCE, accept: true });
+      const before = JSON.stringify(await storedDoc(page));
+      const seen = answerDialogs(page);
+      await page.locator('.tabs [data-tab="register"]').click();
+      await page.locator("#restoreFile").setInputFiles({ name: "damaged.json", mimeType: "application/json", buffer: Buffer.from(text) });
+      if (outcome === "refused") {
+        await expect.poll(() => seen).toEqual(["That file isn't a Pennaloft backup."]);
+        expect(JSON.stringify(await storedDoc(page))).toBe(before);
+      } else {
+        await expect.poll(() => seen).toEqual(["Replace everything in Pennaloft with this backup?", "Backup restored."]);
+        const stored = JSON.stringify(await storedDoc(page));
+        expect(stored).not.toContain("toString");
+        for (const url of NOT_DATA) expect(stored).not.toContain(url);
+      }
+      await printsACheck(page);
+    });
+  }
+
+  test("a state file read at start is repaired, or kept aside when it cannot be shown", async ({ page }) => {
+    const seen = answerDialogs(page);
+    const prefs = { prefs: { showTutorial: false, terms: { v: 1, at: "2026-01-02T03:04:05.000Z" } } };
+    const repaired = JSON.stringify({ ...JSON.parse(account({ name: { toString: 0 }, logo: "http://127.0.0.1:9/l.png" })), ...prefs });
+    await openApp(page, { raw: repaired });
+    await expect(page.locator("#acctSelect option")).toHaveText(["New account"]);
+    await printsACheck(page);
+    expect(seen).toEqual([]);
+
+    const deep = `{"accounts":[{"id":"a","name":"Deep"}],"prefs":${JSON.stringify(prefs.prefs)},"x":${deepList(200_000)}}`;
+    await openApp(page, { raw: deep });
+    // Nothing of it could be read, preferences included: the terms are asked again.
+    await page.locator("#termsCheck").check();
+    await page.locator("#termsAccept").click();
+    await printsACheck(page);
+    // The first save kept the unreadable text aside under its own key, whole.
+    await expect.poll(() => seen.length).toBe(1);
+    expect(seen[0]).toMatch(/^Pennaloft couldn't read the data it had saved/);
+    const kept = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.includes(".unreadable-")).map((k) => localStorage.getItem(k)));
+    expect(kept).toEqual([deep]);
+  });
+});

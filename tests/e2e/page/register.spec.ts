@@ -255,3 +255,33 @@ test("records from a hand-edited backup: numbers as numbers, an amount as text o
   await expect(rows(page)).toHaveCount(3);
   await expect(total(page)).toHaveText("$17.50");
 });
+
+test("a register of thousands draws only the rows in view; scrolling, search, totals and voiding reach every check", async ({ page }) => {
+  const many = Array.from({ length: 3000 }, (_, i) => rec(`m${i}`, String(10000 + i), `Payee ${i}`, 100));
+  await open(page, docWith([BAKERY], { checks: many }));
+  await page.locator('.tabs [data-tab="register"]').click();
+  const rows = page.locator("#regTable tbody tr:not(.pad)");
+  await expect(rows.first()).toContainText("12999");
+  const drawn = await rows.count();
+  expect(drawn).toBeGreaterThan(10);
+  expect(drawn).toBeLessThan(300);
+  await expect(page.locator("#regTable tfoot")).toContainText("$3,000.00");
+
+  // The oldest check is at the bottom of the scrolled table.
+  await page.locator("#regTable tfoot").scrollIntoViewIfNeeded();
+  await expect(page.locator("#regTable tbody tr", { hasText: "Payee 0" }).first()).toBeVisible();
+  expect(await rows.count()).toBeLessThan(300);
+
+  await page.fill("#regSearch", "payee 1234");
+  await expect(rows).toHaveCount(1);
+  await expect(page.locator("#regTable tfoot")).toContainText("$1.00");
+  const seen: string[] = [];
+  page.on("dialog", (d) => (seen.push(d.message()), void d.accept()));
+  await rows.first().getByRole("button", { name: "Void" }).click();
+  await expect(rows.first()).toHaveClass("void");
+  await expect(page.locator("#regTable tfoot")).toContainText("$0.00");
+  expect((await storedDoc(page)).checks.find((c: { id: string }) => c.id === "m1234").status).toBe("void");
+
+  await page.fill("#regSearch", "");
+  await expect(page.locator("#regTable tfoot")).toContainText("$2,999.00");
+});

@@ -30,7 +30,7 @@ test("unreadable stored data is kept aside, with one message, before the first s
       el.dispatchEvent(new Event("input", { bubbles: true }));
     }, text);
   }
-  expect(seen).toHaveLength(1);
+  await expect.poll(() => seen.length).toBe(1);
   expect(seen[0]).toMatch(/^Pennaloft couldn't read the data it had saved.*A copy of the unreadable data was kept/);
   const kept = await page.evaluate((k) => {
     const keys = Object.keys(localStorage).filter((key) => key.startsWith(`${k}.unreadable-`));
@@ -45,6 +45,7 @@ test("a refused write is reported once and the edit stays in memory", async ({ p
   await openApp(page, { accept: true });
   await page.locator('.tabs [data-tab="accounts"]').click();
   await nameField(page).fill("A");
+  expect((await storedDoc(page)).accounts[0].name).toBe("A");
   // Fill the origin's real storage quota so that a longer document cannot be written.
   await page.evaluate(() => {
     let size = 1 << 20;
@@ -60,7 +61,7 @@ test("a refused write is reported once and the edit stays in memory", async ({ p
   // Each edit lengthens the document, so neither fits.
   await nameField(page).fill("A".repeat(30));
   await nameField(page).fill("B".repeat(60));
-  expect(seen).toEqual(["Pennaloft couldn't save. Use File > Export backup to keep a copy."]);
+  await expect.poll(() => seen).toEqual(["Pennaloft couldn't save. Use File > Export backup to keep a copy."]);
   await expect(page.locator("#acctSelect option")).toHaveText(["B".repeat(60)]);
   expect((await storedDoc(page)).accounts[0].name).toBe("A");
   // Room again: the next save writes everything kept in memory.

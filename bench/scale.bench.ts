@@ -1,0 +1,195 @@
+// Figures at the size a business reaches after years of checks: keystrokes with 5,000 checks and
+// about 1 MB of images against the first-run document, keys sent at 10 per second, and the
+// register's render and search at 1,000 / 5,000 / 10,000 checks. Each figure is printed with a
+// ratio against an unbound input measured in the same page. Set PENNALOFT_DIST to run another
+// build of the page (for example the build before a change) for comparison.
+import type { Page } from "@playwright/test";
+import { deflateSync } from "node:zlib";
+import { randomBytes } from "node:crypto";
+import { test, openApp, docWith } from "../tests/e2e/fixtures";
+
+const quantile = (xs: number[], q: number) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * q))]!;
+const ms = (n: number) => `${n.toFixed(2)} ms`;
+
+/** A PNG of noise, so it neither compresses nor decodes for free; `side` pixels square. */
+function noisePng(side: number): string {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (buf: Buffer) => {
+    let c = 0xffffffff;
+    for (const b of buf) c = crcTable[(c ^ b) & 0xff]! ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type: string, data: Buffer) => {
+    const body = Buffer.concat([Buffer.from(type, "ascii"), data]);
+    const out = Buffer.alloc(body.length + 8);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc(body), body.length + 4);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(side, 0);
+  header.writeUInt32BE(side, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const rows = Buffer.concat(Array.from({ length: side }, () => Buffer.concat([Buffer.from([0]), randomBytes(side * 3)])));
+  const png = Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk("IHDR", header), chunk("IDAT", deflateSync(rows)), chunk("IEND", Buffer.alloc(0))]);
+  return `data:image/png;base64,${png.toString("base64")}`;
+}
+
+function checks(count: number): object[] {
+  return Array.from({ length: count }, (_, i) => ({
+    id: `c${i}`, acctId: "a1", no: String(1000 + i), date: "2026-01-02", payee: `Payee ${i % 97}`,
+    amountCents: 1000 + i, memo: `Memo ${i}`, address: "", itemsText: "", status: i % 10 ? "printed" : "void",
+    printedAt: "2026-01-02T00:00:00.000Z",
+  }));
+}
+
+const ACCOUNT = { id: "a1", name: "Bench", stock: "blank", routing: "123456780", acct: "12345678" };
+
+/**
+ * The floor: an input that only echoes its value into one visible line of text, so each event
+ * costs a handler and a small relayout of this page, and nothing of the document.
+ */
+async function addIdleInput(page: Page): Promise<void> {
+  await page.evaluate(() => {
+    const idle = document.createElement("input");
+    idle.id = "benchIdle";
+    const echo = document.createElement("span");
+    idle.addEventListener("input", () => (echo.textContent = idle.value));
+    document.body.prepend(idle, echo);
+  });
+}
+
+/** Per-event time of the floor, timed over batches of ten so the timer's resolution does not hide it. */
+async function floorTime(page: Page): Promise<number> {
+  const batches = await page.evaluate(() => {
+    const el = document.querySelector("#benchIdle") as HTMLInputElement;
+    const out: number[] = [];
+    for (let b = 0; b < 30; b++) {
+      const t = performance.now();
+      for (let i = 0; i < 10; i++) {
+        el.value = `Value ${b}-${i}`;
+        el.dispatchEvent(new Event("input", { bubbles: true }));
+        void document.body.offsetHeight;
+      }
+      out.push((performance.now() - t) / 10);
+    }
+    return out;
+  });
+  return quantile(batches, 0.5) || 0.001;
+}
+
+/** Per-event time of `events` input events on a control: the handlers, and the handlers plus the layout after them. */
+async function inputTimes(page: Page, selector: string, events: number): Promise<{ handler: number[]; withLayout: number[] }> {
+  return page.evaluate(
+    ([sel, n]) => {
+      const el = document.querySelector(sel as string) as HTMLInputElement;
+      const handler: number[] = [];
+      const withLayout: number[] = [];
+      // A slow build stops early rather than running for minutes; the count is printed.
+      const budget = performance.now() + 20_000;
+      for (let i = 0; i < (n as number) && performance.now() < budget; i++) {
+        const t0 = performance.now();
+        el.value = `Value ${i}`;
+        el.dispatchEvent(new Event("input", { bubbles: true }));
+        const t1 = performance.now();
+        void document.body.offsetHeight;
+        const t2 = performance.now();
+        handler.push(t1 - t0);
+        withLayout.push(t2 - t0);
+      }
+      return { handler, withLayout };
+    },
+    [selector, events] as const,
+  );
+}
+
+/** Keys typed at 10 per second: the time from each key's event to the end of its input handling. */
+async function typedDelays(page: Page, selector: string, keys: number): Promise<number[]> {
+  await page.evaluate(() => {
+    const w = window as unknown as { __delays: number[] };
+    w.__delays = [];
+    // Added after the page's own listener, so it runs once the page has handled the key.
+    document.addEventListener("input", (e) => w.__delays.push(performance.now() - e.timeStamp));
+  });
+  await page.locator(selector).click();
+  await page.keyboard.type("x".repeat(keys), { delay: 100 });
+  await page.waitForFunction((n) => (window as unknown as { __delays: number[] }).__delays.length >= n, keys);
+  return page.evaluate(() => (window as unknown as { __delays: number[] }).__delays);
+}
+
+function report(label: string, times: number[], floor: number): void {
+  const p50 = quantile(times, 0.5);
+  const p95 = quantile(times, 0.95);
+  console.log(`${label}: p50 ${ms(p50)}  p95 ${ms(p95)} over ${times.length}  (p50 ${(p50 / floor).toFixed(1)}x the floor)`);
+}
+
+const EVENTS = 200;
+
+test("keystrokes with the first-run document and with 5,000 checks and 1 MB of images", async ({ page }) => {
+  const logo = noisePng(560);
+  const signature = noisePng(120);
+  const big = docWith([{ ...ACCOUNT, logo, signature, printSig: true }], { checks: checks(5000) });
+  console.log(`images: ${((logo.length + signature.length) / 1e6).toFixed(2)} MB of data URLs; document ${(JSON.stringify(big).length / 1e6).toFixed(2)} MB`);
+  for (const [name, doc] of [["first-run document", docWith([ACCOUNT])], ["5,000 checks + images", big]] as const) {
+    await openApp(page, { accept: true, doc });
+    await addIdleInput(page);
+    const floorP50 = await floorTime(page);
+    console.log(`[${name}] unbound input (floor): p50 ${ms(floorP50)}`);
+    const payee = await inputTimes(page, "#cPayee", EVENTS);
+    report(`[${name}] payee keystroke, handler`, payee.handler, floorP50);
+    report(`[${name}] payee keystroke, handler + layout`, payee.withLayout, floorP50);
+    await page.locator('.tabs [data-tab="accounts"]').click();
+    const bound = await inputTimes(page, '#tab-accounts [data-a="addr1"]', EVENTS);
+    report(`[${name}] bound field keystroke, handler`, bound.handler, floorP50);
+    report(`[${name}] bound field keystroke, handler + layout`, bound.withLayout, floorP50);
+    await page.locator('.tabs [data-tab="write"]').click();
+    report(`[${name}] typed key to handled, 10 keys per second`, await typedDelays(page, "#cMemo", 40), floorP50);
+  }
+});
+
+test("register render and search at 1,000 / 5,000 / 10,000 checks", async ({ page }) => {
+  for (const count of [1000, 5000, 10000]) {
+    await openApp(page, { accept: true, doc: docWith([ACCOUNT], { checks: checks(count) }) });
+    await addIdleInput(page);
+    const floor = await floorTime(page);
+    const render = await page.evaluate(() => {
+      const out: number[] = [];
+      const budget = performance.now() + 20_000;
+      const register = document.querySelector('.tabs [data-tab="register"]') as HTMLButtonElement;
+      const write = document.querySelector('.tabs [data-tab="write"]') as HTMLButtonElement;
+      for (let i = 0; i < 9 && performance.now() < budget; i++) {
+        write.click();
+        void document.body.offsetHeight;
+        const t = performance.now();
+        register.click();
+        void document.body.offsetHeight;
+        out.push(performance.now() - t);
+      }
+      return out;
+    });
+    report(`[${count} checks] register shown`, render, floor);
+    const search = await page.evaluate(() => {
+      const box = document.querySelector("#regSearch") as HTMLInputElement;
+      const out: number[] = [];
+      const budget = performance.now() + 20_000;
+      const words = ["P", "Pa", "Pay", "Paye", "Payee", "Payee ", "Payee 4", "Payee 42", "Payee 4", "Payee ", ""];
+      for (let i = 0; i < 5; i++) {
+        for (const word of words) {
+          if (performance.now() > budget) break;
+          const t = performance.now();
+          box.value = word;
+          box.dispatchEvent(new Event("input", { bubbles: true }));
+          void document.body.offsetHeight;
+          out.push(performance.now() - t);
+        }
+      }
+      return out;
+    });
+    report(`[${count} checks] register search keystroke`, search, floor);
+  }
+});
