@@ -17,7 +17,8 @@ import { bindWrite, renderPayees, showNextNo } from "./records/write";
 import { renderPreview as renderWritePreview } from "./records/write-preview";
 import { bindRegister, renderRegister } from "./records/register";
 import { bindBackup } from "./records/backup";
-import { bindPreview } from "./compose/fit";
+import { bindPreview, previewContainers } from "./compose/fit";
+import { bindDrag } from "./editors/preview-drag";
 import { registerMicr, registerScaleMicr } from "./compose/micr";
 
 function registerRenders(): void {
@@ -66,6 +67,7 @@ async function start(): Promise<void> {
   bindFrame();
   bindDispatcher();
   bindPreview();
+  for (const wrap of previewContainers()) bindDrag(wrap);
   bindAccounts();
   bindDesign();
   bindLayout();
