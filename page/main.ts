@@ -8,7 +8,8 @@ import { bindFrame, fillFormatOptions, frameBannerTest, renderAcctSelect } from 
 import { byId } from "./shell/dom";
 import { prepareStorage } from "./shell/host";
 import { addFormFill, documentReplaced, onDocumentReplaced, registerRenderer, renderPreview } from "./shell/render";
-import { bindTerms, openTerms, prefs, termsAccepted } from "./shell/terms";
+import { bindTerms, openTerms, termsAccepted } from "./shell/terms";
+import { prefs } from "./shell/prefs";
 import { bindTour, startTutorial } from "./shell/tour";
 import { bindAccounts, routingHint } from "./editors/accounts";
 import { bindDesign, fillFontOptions, registerFonts, renderFontList, renderTexts, showLogo } from "./editors/design";
