@@ -165,6 +165,30 @@ test.describe("dragging on the preview", () => {
   });
 });
 
+test.describe("touch", () => {
+  test.use({ hasTouch: true });
+
+  test("a finger dragging the payee moves it instead of panning the page, with one save", async ({ page }) => {
+    await open(page);
+    await page.fill("#cPayee", "Jane Roe");
+    const k = await pixelsPerInch(page, "write", "check", 8.5);
+    const before = await shown(page, ...PAYEE_INPUTS);
+    const start = await center(page, '#tab-write .sheet [data-drag="field:payee"]');
+    const savedBefore = await saves(page);
+    const scrolled = await page.evaluate(() => window.scrollY);
+    const cdp = await page.context().newCDPSession(page);
+    const touch = (type: string, x: number, y: number) =>
+      cdp.send("Input.dispatchTouchEvent", { type, touchPoints: type === "touchEnd" ? [] : [{ x, y }] });
+    await touch("touchStart", start.x, start.y);
+    for (let i = 1; i <= 6; i++) await touch("touchMove", start.x + (k * i) / 6, start.y + (k * i) / 12);
+    await touch("touchEnd", 0, 0);
+    await expect.poll(() => saves(page)).toBe(savedBefore + 1);
+    await expect(page.locator(PAYEE_INPUTS[0])).toHaveValue(String(r2(before.x + 1)));
+    await expect(page.locator(PAYEE_INPUTS[1])).toHaveValue(String(r2(before.y + 0.5)));
+    expect(await page.evaluate(() => window.scrollY)).toBe(scrolled);
+  });
+});
+
 test.describe("double-clicking the preview", () => {
   // [what is double-clicked, tab that opens, the control that gets the focus, its text selected]
   const cases: Array<[string, string, string, boolean]> = [
