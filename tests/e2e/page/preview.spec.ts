@@ -177,7 +177,7 @@ test.describe("touch", () => {
     const savedBefore = await saves(page);
     const scrolled = await page.evaluate(() => window.scrollY);
     const cdp = await page.context().newCDPSession(page);
-    const touch = (type: string, x: number, y: number) =>
+    const touch = (type: "touchStart" | "touchMove" | "touchEnd", x: number, y: number) =>
       cdp.send("Input.dispatchTouchEvent", { type, touchPoints: type === "touchEnd" ? [] : [{ x, y }] });
     await touch("touchStart", start.x, start.y);
     for (let i = 1; i <= 6; i++) await touch("touchMove", start.x + (k * i) / 6, start.y + (k * i) / 12);
