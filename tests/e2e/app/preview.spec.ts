@@ -101,8 +101,8 @@ test("the tour at first start, then the payee dragged with the pointer lands in 
     return payee?.x !== before.x;
   }, 10_000, "the drag was not saved");
   const stored = JSON.parse(readFileSync(stateFile(home), "utf8")).accounts[0].fieldsBy.biz.payee;
-  expect(stored.x).toBeCloseTo(expected.x, 1);
-  expect(stored.y).toBeCloseTo(expected.y, 1);
+  expect(stored.x).toBeCloseTo(expected.x, 2);
+  expect(stored.y).toBeCloseTo(expected.y, 2);
   await screenshot(driver, "write-after-drag.png");
 
   await driver.executeScript(`document.querySelector('[data-tab="layout"]').click();
