@@ -83,6 +83,37 @@ test.describe("dragging on the preview", () => {
     });
   }
 
+  test("many pointer moves within one frame rebuild each preview once, and only the release saves", async ({ page }) => {
+    await open(page);
+    await page.fill("#cPayee", "Jane Roe");
+    const savedBefore = await saves(page);
+    const result = await page.evaluate(async () => {
+      const wraps = [...document.querySelectorAll(".preview-wrap")];
+      const item = document.querySelector<HTMLElement>('#tab-write .sheet [data-drag="field:payee"]')!;
+      const r = item.getBoundingClientRect();
+      const at = (type: string, dx: number) =>
+        new PointerEvent(type, { bubbles: true, cancelable: true, pointerId: 1, isPrimary: true, button: 0, clientX: r.left + 5 + dx, clientY: r.top + 5 });
+      const frame = () => new Promise((ok) => requestAnimationFrame(() => ok(null)));
+      await frame();
+      let rebuilt = 0;
+      const observer = new MutationObserver((records) => (rebuilt += records.length));
+      for (const wrap of wraps) observer.observe(wrap, { childList: true });
+      item.dispatchEvent(at("pointerdown", 0));
+      for (let i = 1; i <= 25; i++) wraps[0]!.dispatchEvent(at("pointermove", i * 4));
+      await frame();
+      await frame();
+      rebuilt += observer.takeRecords().length;
+      observer.disconnect();
+      const w = window as unknown as { saves: number };
+      const savesWhileMoving = w.saves;
+      wraps[0]!.dispatchEvent(at("pointerup", 100));
+      return { rebuilt, containers: wraps.length, savesWhileMoving };
+    });
+    expect(result.rebuilt).toBe(result.containers);
+    expect(result.savesWhileMoving).toBe(savedBefore);
+    await expect.poll(() => saves(page)).toBe(savedBefore + 1);
+  });
+
   test("a wallet check at zoom check moves an item exactly as far as the pointer travels", async ({ page }) => {
     await open(page, { layout: "wallet", slot: 1 });
     await page.fill("#cPayee", "Jane Roe");
