@@ -8,7 +8,8 @@ import { bindFrame, fillFormatOptions, frameBannerTest, renderAcctSelect } from 
 import { byId } from "./shell/dom";
 import { prepareStorage } from "./shell/host";
 import { addFormFill, documentReplaced, onDocumentReplaced, registerRenderer, renderPreview } from "./shell/render";
-import { bindTerms, openTerms, prefs, termsAccepted } from "./shell/terms";
+import { bindTerms, openTerms, termsAccepted } from "./shell/terms";
+import { prefs } from "./shell/prefs";
 import { bindTour, startTutorial } from "./shell/tour";
 import { bindAccounts, routingHint } from "./editors/accounts";
 import { bindDesign, fillFontOptions, registerFonts, renderFontList, renderTexts, showLogo } from "./editors/design";
@@ -20,7 +21,8 @@ import { bindRun, renderRunInfo, renderRunList } from "./records/run-view";
 import { bindBackup } from "./records/backup";
 import { bindCopies } from "./records/copies";
 import { bindPositivePay } from "./records/positive-pay-dialog";
-import { bindPreview } from "./compose/fit";
+import { bindPreview, previewContainers } from "./compose/fit";
+import { bindDrag } from "./editors/preview-drag";
 import { registerMicr, registerScaleMicr } from "./compose/micr";
 
 function registerRenders(): void {
@@ -83,6 +85,7 @@ async function start(): Promise<void> {
   bindFrame();
   bindDispatcher();
   bindPreview();
+  for (const wrap of previewContainers()) bindDrag(wrap);
   bindAccounts();
   bindDesign();
   bindLayout();

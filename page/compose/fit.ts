@@ -1,12 +1,9 @@
 // Fits the preview sheets to their columns at the shared zoom. Only the transform and the
 // container's height change: zooming and resizing never rebuild a sheet.
 import { checkToPage, type SheetGeometry } from "./geometry";
+import { PAD, PX_PER_IN, fitScale, type Zoom } from "./fit-scale";
 
-export type Zoom = "check" | "page";
-
-/** CSS pixels per inch on screen. */
-export const PX_PER_IN = 96;
-const PAD = 0.12;
+export { PX_PER_IN, type Zoom };
 
 let zoom: Zoom = "check";
 /** Where the check sits on the sheets shown now; zoom buttons and resizes fit to it again. */
@@ -47,16 +44,13 @@ export function fitPreview(g: Pick<SheetGeometry, "left" | "top" | "W" | "H"> = 
     // A container that has just been shown has not been measured by the observer yet.
     const width = observedWidths.get(wrap) || wrap.clientWidth;
     if (!sheet || width === 0) continue;
-    let s: number;
+    const s = fitScale(zoom, width, g.W);
     if (zoom === "check") {
       // The frame is the paper's check position: a whole-print shift moves items inside an unmoved frame.
-      const w = g.W + 2 * PAD;
       const h = g.H + 2 * PAD;
-      s = width / (w * PX_PER_IN);
       sheet.style.transform = `scale(${s}) translate(${-corner.x}in, ${-corner.y}in)`;
       wrap.style.height = `${h * PX_PER_IN * s}px`;
     } else {
-      s = width / (8.5 * PX_PER_IN);
       sheet.style.transform = `scale(${s})`;
       wrap.style.height = `${11 * PX_PER_IN * s}px`;
     }

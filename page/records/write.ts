@@ -127,6 +127,8 @@ function isPrintShortcut(e: KeyboardEvent): boolean {
 export function bindWrite(): void {
   byId("btnPrint").addEventListener("click", printCheck);
   byId("btnClear").addEventListener("click", clearForm);
+  // A form for its structure only: Enter in a field must not send the page anywhere.
+  byId("btnPrint").closest("form")?.addEventListener("submit", (e) => e.preventDefault());
 
   const dlg = confirmDialog();
   for (const button of dlg.querySelectorAll<HTMLButtonElement>("button[value]")) {

@@ -1,20 +1,12 @@
 // Terms acceptance: nothing prints until the current terms have been accepted, and the
 // acceptance is kept in the state document's preferences with the version accepted.
 import { S, save } from "../state/store";
-import type { Prefs } from "../state/types";
 import { byId } from "./dom";
+import { prefs } from "./prefs";
 import { startTutorial } from "./tour";
 
 /** Raising this asks every user to accept the terms again. */
 export const TERMS_VERSION = 1;
-
-export function prefs(): Prefs {
-  if (!S.prefs || typeof S.prefs !== "object") S.prefs = { showTutorial: true, terms: null };
-  const p = S.prefs;
-  if (p.showTutorial === undefined) p.showTutorial = true;
-  if (p.terms === undefined) p.terms = null;
-  return p;
-}
 
 export function termsAccepted(): boolean {
   const terms = prefs().terms;

@@ -65,7 +65,7 @@ test("Export in the Positive Pay dialog goes through the Save dialog: the bank's
     await waitFor(() => (dialog = windowId("Save file")) !== "", 60_000, "no Save dialog");
     // The Save dialog offers the page's file name in the folder the program started in.
     const saved = path.join(home, `Main_Street_Bakery_positive-pay_${today()}.csv`);
-    execFileSync("xdotool", ["windowactivate", "--sync", dialog, "key", "Return"]);
+    execFileSync("xdotool", ["key", "--window", dialog, "Return"]);
     await waitFor(() => existsSync(saved) && readFileSync(saved).length > 0, 30_000, "the file was not written where the dialog offered");
     expect(readFileSync(saved).toString("latin1")).toBe(
       '"12345678","1001","1234.56","03/02/2026","Zoe\'s Cafe, LLC","I"\r\n',

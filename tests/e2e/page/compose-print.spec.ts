@@ -30,6 +30,9 @@ async function capturePrints(page: Page): Promise<void> {
 /** Puts the last printed sheet back into the print root and prints the page to PDF. */
 async function pdfOfLastPrint(page: Page, name: string): Promise<string> {
   await expect.poll(() => page.evaluate(() => (window as unknown as { __printed: Element[] }).__printed.length)).toBeGreaterThan(0);
+  // The print is over once its sheet has left the print root; putting it back earlier would see
+  // the print's own clean-up take it away again in the middle of the PDF.
+  await expect(page.locator("#print-root")).toBeEmpty();
   await page.evaluate(() => {
     const printed = (window as unknown as { __printed: Element[] }).__printed;
     document.getElementById("print-root")!.replaceChildren(printed[printed.length - 1]!);

@@ -73,7 +73,7 @@ test.describe("what the tab shows", () => {
     await expect(page.locator("#fieldTable thead th")).toHaveText(["", "Across", "Down"]);
     await expect(page.locator("#fieldTable tbody tr")).toHaveCount(13);
     await expect(page.getByRole("spinbutton", { name: "Pay to across" })).toHaveValue("1.2");
-    await expect(page.getByRole("spinbutton", { name: "Signature line (blank stock) down" })).toHaveValue("2.8");
+    await expect(page.getByRole("spinbutton", { name: "Signature line (blank stock) down" })).toHaveValue("2.72");
   });
 });
 

@@ -281,6 +281,21 @@ test.describe("recording", () => {
 });
 
 test.describe("the form", () => {
+  test("is a form that never submits: Enter in any field leaves the page and its contents as they are", async ({ page }) => {
+    await open(page);
+    await expect(page.locator("#tab-write form")).toHaveCount(1);
+    await page.evaluate(() => ((window as unknown as { marker: number }).marker = 1));
+    await page.fill("#cPayee", "Acme Supply");
+    for (const id of ["cPayee", "cAmount", "cMemo", "cNo", "cDate"]) {
+      await page.locator(`#${id}`).press("Enter");
+    }
+    await page.locator("#cAmount").fill("12");
+    await page.locator("#cAmount").press("Enter");
+    expect(await page.evaluate(() => (window as unknown as { marker?: number }).marker)).toBe(1);
+    await expect(page.locator("#cPayee")).toHaveValue("Acme Supply");
+    expect(new URL(page.url()).search).toBe("");
+  });
+
   test("live texts: amount in words, reformatting on leaving, the next number when the box is empty", async ({ page }) => {
     await open(page);
     const words = page.locator("#cWords");
