@@ -3,6 +3,7 @@
 //   --webdriver               let WebKitWebDriver drive the window
 //   --zoom-in-on-load-start   zoom each page to 200 % as it starts loading
 //   --print-to-pdf=PATH       print into PATH instead of opening the print dialog
+//   --cancel-prints           end every print as cancelled, without a dialog
 //   --run-after-load=FILE     run the script in FILE once the first page has loaded
 
 #include "lib/gtk/app.hpp"
@@ -25,6 +26,8 @@ bool read_test_options(int& argc, char** argv, pennaloft::HostOptions& options)
         std::string_view argument = argv[index];
         if (argument == "--webdriver") {
             options.automation = true;
+        } else if (argument == "--cancel-prints") {
+            options.cancel_prints = true;
         } else if (argument == "--zoom-in-on-load-start") {
             options.zoom_in_on_load_start = true;
         } else if (argument.starts_with(print_option)) {

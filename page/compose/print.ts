@@ -2,10 +2,45 @@
 // root, the web view prints, and the caller's next step runs once, whether the user printed or
 // cancelled.
 import { flushSave } from "../state/store";
+import { hasHost } from "../shell/host";
 
 export const PRINT_FALLBACK_MS = 400;
+/** How long the page waits for the desktop program to say how a print ended. */
+const HOST_REPORT_MS = 10_000;
 
-export function printSheet(sheets: HTMLElement | readonly HTMLElement[], after?: () => void): void {
+/**
+ * How a print ended. The desktop program reports it; a plain browser cannot know, so there it
+ * is "unknown" and the user is asked.
+ */
+export type PrintOutcome = "printed" | "cancelled" | "failed" | "unknown";
+
+let reported: PrintOutcome | null = null;
+let awaiting: (() => void) | null = null;
+const lateFailures: Array<() => void> = [];
+let listening = false;
+
+function listenForReports(): void {
+  if (listening) return;
+  listening = true;
+  window.addEventListener("pennaloft-print", (e) => {
+    const detail = (e as CustomEvent<unknown>).detail;
+    const outcome: PrintOutcome = detail === "printed" || detail === "cancelled" || detail === "failed" ? detail : "unknown";
+    // A job can fail after its dialog said Print: whoever took it as printed hears of it.
+    if (outcome === "failed" && reported === "printed" && !awaiting) for (const heard of lateFailures) heard();
+    reported = outcome;
+    const deliver = awaiting;
+    awaiting = null;
+    deliver?.();
+  });
+}
+
+/** Called when a print already taken as printed fails afterwards. */
+export function onLatePrintFailure(heard: () => void): void {
+  lateFailures.push(heard);
+}
+
+export function printSheet(sheets: HTMLElement | readonly HTMLElement[], after?: (outcome: PrintOutcome) => void): void {
+  listenForReports();
   const root = document.getElementById("print-root");
   if (!root) return;
   const job = ([] as HTMLElement[]).concat(sheets);
@@ -31,9 +66,21 @@ export function printSheet(sheets: HTMLElement | readonly HTMLElement[], after?:
       window.removeEventListener("afterprint", finish);
       // A later print may already have put its own sheet here; that one is not ours to take away.
       if (sheet.parentNode === root) root.replaceChildren();
-      after?.();
+      const deliver = () => after?.(reported ?? "unknown");
+      if (reported !== null || !hasHost()) {
+        deliver();
+        return;
+      }
+      // The host's report is on its way: it is sent as the print dialog closes.
+      awaiting = deliver;
+      window.setTimeout(() => {
+        if (awaiting !== deliver) return;
+        awaiting = null;
+        deliver();
+      }, HOST_REPORT_MS);
     };
     window.addEventListener("afterprint", finish);
+    reported = null;
     try {
       window.print();
     } finally {

@@ -167,7 +167,8 @@ function printRow(r: CheckRecord): void {
   // version of the terms); reprinting them passes the same gate as any other print.
   if (!printAllowed()) return;
   const a = S.accounts.find((x) => sameId(x.id, r.acctId)) ?? A();
-  printSheet(buildSheet(a, r, "print"), () => {
+  printSheet(buildSheet(a, r, "print"), (outcome) => {
+    if (outcome === "cancelled" || outcome === "failed") return;
     noteReprint(r);
     void saveNow();
     renderRegister();

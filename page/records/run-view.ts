@@ -3,7 +3,7 @@
 import { esc, money } from "../state/arith";
 import { A, S, save, saveNow } from "../state/store";
 import { buildChecksSheet, sheetLayoutFor } from "../compose/sheet";
-import { printSheet } from "../compose/print";
+import { printSheet, type PrintOutcome } from "../compose/print";
 import { all, byId } from "../shell/dom";
 import { fillForms, renderAcctSelect, renderPayees, renderPreview, renderRegister, renderRun } from "../shell/render";
 import { printAllowed } from "../shell/terms";
@@ -147,9 +147,15 @@ function showSpoiledChoice(): void {
   byId("runSpoiled").hidden = tickBoxes().every((box) => box.checked);
 }
 
-function askIfRunPrinted(): void {
+function askIfRunPrinted(outcome: PrintOutcome): void {
   const p = pendingPrint();
   if (p?.kind !== "run") return;
+  // A run that never reached the printer stays as it is, to print again.
+  if (outcome === "cancelled" || outcome === "failed") {
+    takePending("run");
+    msg(outcome === "cancelled" ? "The print was cancelled, so nothing was recorded. The run is still here." : "The print failed, so nothing was recorded. The run is still here.");
+    return;
+  }
   const dlg = runDialog();
   if (dlg.open) return;
   byId("runDlgList").innerHTML = p.job.checks

@@ -20,6 +20,13 @@ export function validate(a: Pick<Account, "stock" | "routing" | "acct">, c: Chec
   return "";
 }
 
+/** What the form says when the desktop program reports that a print did not happen. */
+export function notPrintedMessage(outcome: "cancelled" | "failed"): string {
+  return outcome === "cancelled"
+    ? "The print was cancelled, so nothing was recorded. The check number stays the same."
+    : "The print failed, so nothing was recorded. The check number stays the same.";
+}
+
 const TOO_LONG: Record<FittedField, string> = {
   payee: "The payee's name is too long for the pay-to line, even in smaller type. Shorten it, or move the field under Layout & alignment.",
   amountNum: "The amount doesn't fit in the amount box, even in smaller type. Move the amount field left under Layout & alignment.",

@@ -3,7 +3,7 @@ import { money, toCents, today } from "../state/arith";
 import { A, S, saveNow } from "../state/store";
 import type { Account, CheckDraft } from "../state/types";
 import { buildSheet, sheetLayoutFor } from "../compose/sheet";
-import { printSheet } from "../compose/print";
+import { onLatePrintFailure, printSheet, type PrintOutcome } from "../compose/print";
 import { byId, showTab } from "../shell/dom";
 import { fillForms, renderAcctSelect, renderPreview, renderRegister } from "../shell/render";
 import { printAllowed } from "../shell/terms";
@@ -11,7 +11,7 @@ import { formCheck, msg } from "./form";
 import { applyRecord, liveRecord, type PendingPrint } from "./ledger";
 import { pendingPrint, setPending, takePending } from "./pending";
 import { nextFreeNo, runOf } from "./run";
-import { fitProblem, validate } from "./validate";
+import { fitProblem, notPrintedMessage, validate } from "./validate";
 
 type Field = HTMLInputElement | HTMLTextAreaElement;
 const field = (id: string) => byId<Field>(id);
@@ -62,9 +62,15 @@ function confirmDialog(): HTMLDialogElement {
   return byId<HTMLDialogElement>("dlg");
 }
 
-function askIfPrinted(): void {
+function askIfPrinted(outcome: PrintOutcome): void {
   const p = pendingPrint();
   if (p?.kind !== "check") return;
+  // Only a print that may have come out is worth the question; one that did not records nothing.
+  if (outcome === "cancelled" || outcome === "failed") {
+    takePending("check");
+    msg(notPrintedMessage(outcome));
+    return;
+  }
   const { c } = p.print;
   byId("dlgTitle").textContent = `Did check ${c.no} print correctly?`;
   byId("dlgBody").textContent =
@@ -126,6 +132,13 @@ function isPrintShortcut(e: KeyboardEvent): boolean {
 
 export function bindWrite(): void {
   byId("btnPrint").addEventListener("click", printCheck);
+  onLatePrintFailure(() => {
+    const dlg = confirmDialog();
+    if (!dlg.open || pendingPrint()?.kind !== "check") return;
+    takePending("check");
+    dlg.close("");
+    msg(notPrintedMessage("failed"));
+  });
   byId("btnClear").addEventListener("click", clearForm);
   // A form for its structure only: Enter in a field must not send the page anywhere.
   byId("btnPrint").closest("form")?.addEventListener("submit", (e) => e.preventDefault());

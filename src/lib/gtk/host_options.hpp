@@ -11,6 +11,8 @@ struct HostOptions {
     bool automation = false;
     // Print straight into this PDF file instead of opening the print dialog.
     std::optional<std::string> print_to_pdf;
+    // End every print as the user's Cancel in the print dialog would, without showing it.
+    bool cancel_prints = false;
     // Zoom each page in as it starts loading, as a user might have done on the page before,
     // so that tests see the zoom rule put it back.
     bool zoom_in_on_load_start = false;

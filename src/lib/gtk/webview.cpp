@@ -145,9 +145,22 @@ void print_to_pdf(WebKitPrintOperation* operation, const std::string& pdf_path)
     webkit_print_operation_print(operation);
 }
 
-void print_failed_cb(WebKitPrintOperation*, GError* error, gpointer window)
+// The page records a check only when it printed: it hears how each print ended, as an event
+// ("printed", "cancelled" or "failed") it waits for after window.print() returns.
+void tell_print_outcome(WebKitWebView* view, const char* outcome)
 {
-    // The page asks afterwards whether the check came out right; the user should know why not.
+    std::string script = "window.dispatchEvent(new CustomEvent('pennaloft-print', {detail: '";
+    script += outcome;
+    script += "'}))";
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void print_failed_cb(WebKitPrintOperation*, GError* error, gpointer data)
+{
+    auto* view = static_cast<WebKitWebView*>(data);
+    tell_print_outcome(view, "failed");
+    GtkRoot* window = gtk_widget_get_root(GTK_WIDGET(view));
+    // The user should know why nothing came out, not only that nothing was recorded.
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(window), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
                                                GTK_BUTTONS_CLOSE, "Pennaloft couldn't print.");
@@ -157,17 +170,22 @@ void print_failed_cb(WebKitPrintOperation*, GError* error, gpointer window)
     gtk_window_present(GTK_WINDOW(dialog));
 }
 
-gboolean print_cb(WebKitWebView*, WebKitPrintOperation* operation, gpointer data)
+gboolean print_cb(WebKitWebView* view, WebKitPrintOperation* operation, gpointer data)
 {
     auto* context = static_cast<ViewContext*>(data);
     preset_letter(operation);
-    g_signal_connect(operation, "failed", G_CALLBACK(print_failed_cb), context->window);
+    g_signal_connect(operation, "failed", G_CALLBACK(print_failed_cb), view);
     // Printing before this handler returns keeps the page's order of events: beforeprint,
     // window.print() returns, afterprint.
-    if (context->options->print_to_pdf)
+    if (context->options->cancel_prints) {
+        tell_print_outcome(view, "cancelled");
+    } else if (context->options->print_to_pdf) {
         print_to_pdf(operation, *context->options->print_to_pdf);
-    else
-        webkit_print_operation_run_dialog(operation, context->window);
+        tell_print_outcome(view, "printed");
+    } else {
+        WebKitPrintOperationResponse response = webkit_print_operation_run_dialog(operation, context->window);
+        tell_print_outcome(view, response == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT ? "printed" : "cancelled");
+    }
     return TRUE;
 }
 

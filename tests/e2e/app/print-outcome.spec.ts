@@ -1,0 +1,58 @@
+// How a print ended, as the desktop program tells the page: a check is asked about (and can be
+// recorded) only when it may have come out of the printer.
+import { spawn } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { expect, test } from "@playwright/test";
+import { appEnvironment, freshHome, testProgram, waitFor } from "./harness";
+
+const ACCOUNT = { id: "a1", name: "Harbor Studio", stock: "blank", routing: "011000015", acct: "123456789", nextNo: 1001, layout: "top" };
+const SEEDED = { accounts: [ACCOUNT], activeId: "a1", checks: [], payees: [], prefs: { showTutorial: false, terms: { v: 1, at: "2026-01-02T03:04:05.000Z" } } };
+
+// Fills the form once the page has, prints, and reports what the page did next as the saved
+// document: the form's message, whether the question opened, and the register.
+const SCRIPT = `(() => {
+  const set = (id, v) => { const e = document.getElementById(id); e.value = v; e.dispatchEvent(new Event("input", { bubbles: true })); };
+  const ready = () => document.getElementById("cNo") && document.getElementById("cNo").value === "1001";
+  const report = () => {
+    const msg = document.getElementById("formMsg").textContent;
+    const asked = document.getElementById("dlg").open;
+    if (!msg && !asked) return void setTimeout(report, 100);
+    window.webkit.messageHandlers.pennaloft.postMessage({ cmd: "store_save", args: { document: JSON.stringify({ outcome: true, msg, asked, focus: asked ? document.activeElement.value : "" }) } });
+  };
+  const start = () => {
+    if (!ready()) return void setTimeout(start, 100);
+    set("cPayee", "Northwind Traders");
+    set("cAmount", "12.50");
+    document.getElementById("btnPrint").click();
+    report();
+  };
+  start();
+})();`;
+
+const cases: Array<[string, (home: string) => string[], { msg: string; asked: boolean; focus: string }]> = [
+  ["cancelled in the print dialog: nothing asked, nothing recorded", () => ["--cancel-prints"],
+    { msg: "The print was cancelled, so nothing was recorded. The check number stays the same.", asked: false, focus: "" }],
+  ["sent to the printer: the question comes, on the answer that records nothing", (home) => [`--print-to-pdf=${path.join(home, "out.pdf")}`],
+    { msg: "", asked: true, focus: "no" }],
+];
+
+for (const [name, args, expected] of cases) {
+  test(`a print ${name}`, async () => {
+    const home = freshHome();
+    const folder = path.join(home, "data", "Pennaloft");
+    mkdirSync(folder, { recursive: true });
+    const state = path.join(folder, "pennaloft.json");
+    writeFileSync(state, JSON.stringify(SEEDED));
+    const script = path.join(home, "print.js");
+    writeFileSync(script, SCRIPT);
+    const program = spawn(testProgram, [...args(home), `--run-after-load=${script}`], { env: appEnvironment(home), stdio: "ignore" });
+    try {
+      await waitFor(() => existsSync(state) && readFileSync(state, "utf8").includes('"outcome":true'), 60_000, "the page did not report");
+    } finally {
+      program.kill();
+    }
+    const { msg, asked, focus } = JSON.parse(readFileSync(state, "utf8"));
+    expect({ msg, asked, focus }).toEqual(expected);
+  });
+}
