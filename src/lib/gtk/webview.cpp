@@ -9,6 +9,7 @@
 #include "text.hpp"
 
 #include <gtk/gtkunixprint.h>
+#include <sys/stat.h>
 #include <memory>
 #include <string>
 
@@ -270,9 +271,32 @@ gboolean decide_destination_cb(WebKitDownload* download, char* suggested_name, g
     return TRUE;
 }
 
+// A register or a bank file holds account numbers: it is the user's alone, like the data
+// folder's own files, whatever the umask made of it. The file WebKit creates is closed to
+// others before the first byte, and the finished file again, in case it was put in place anew.
+void make_private(const char* destination)
+{
+    if (!destination)
+        return;
+    g_autofree char* path = g_str_has_prefix(destination, "file:") ? g_filename_from_uri(destination, nullptr, nullptr) : nullptr;
+    ::chmod(path ? path : destination, private_file_mode);
+}
+
+void created_destination_cb(WebKitDownload*, char* destination, gpointer)
+{
+    make_private(destination);
+}
+
+void download_finished_cb(WebKitDownload* download, gpointer)
+{
+    make_private(webkit_download_get_destination(download));
+}
+
 void download_started_cb(WebKitNetworkSession*, WebKitDownload* download, gpointer data)
 {
     g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination_cb), data);
+    g_signal_connect(download, "created-destination", G_CALLBACK(created_destination_cb), nullptr);
+    g_signal_connect(download, "finished", G_CALLBACK(download_finished_cb), nullptr);
 }
 
 // ---- WebDriver (test build) ------------------------------------------------------------

@@ -384,10 +384,13 @@ test("a page download asks where to save under the page's name, and asks before 
     expect(readFileSync(path.join(home, "register.csv"), "utf8")).toBe("older export");
     execFileSync("xdotool", ["windowfocus", "--sync", question]);
     execFileSync("xdotool", ["key", "Return"]); // Replace
+    // Files the program writes for the user can hold account numbers: readable by the user alone
+    // once the download is done.
+    const csv = path.join(home, "register.csv");
     await waitFor(
-      () => readFileSync(path.join(home, "register.csv"), "utf8") === "Check No,Date\r\n",
+      () => readFileSync(csv, "utf8") === "Check No,Date\r\n" && (statSync(csv).mode & 0o777) === 0o600,
       10_000,
-      "the download was not written where the user chose",
+      "the download was not written where the user chose, for the user alone",
     );
     expect(existsSync(path.join(home, "Downloads"))).toBe(false);
   } finally {
@@ -426,6 +429,7 @@ test("export_backup asks in the data folder and adds .pennaloft to a bare name",
   // The dialog opened in the data folder: the bare name landed there, with the extension.
   expect(JSON.parse(readFileSync(stateFile(home), "utf8"))).toEqual({ answer: path.join(data, "march.pennaloft") });
   expect(readFileSync(path.join(data, "march.pennaloft"), "utf8")).toBe('{"backup":true}');
+  expect(statSync(path.join(data, "march.pennaloft")).mode & 0o777).toBe(0o600);
 });
 
 function visibleWindows(): Set<string> {
