@@ -21,6 +21,26 @@ interface Loaded {
   document: string | null;
 }
 
+/** The host's refusal to save over data another window wrote since this one read it. */
+export const CHANGED_ELSEWHERE = "Pennaloft didn't save because its data was changed elsewhere since this window read it.";
+
+let offeredReload = false;
+
+/**
+ * Another window recorded something this window has not seen: reloading shows it, and saving
+ * over it would lose it. Asked once; until the reload every save is refused the same way.
+ */
+function changedElsewhere(): boolean {
+  if (offeredReload) return false;
+  offeredReload = true;
+  const reload = window.confirm(
+    "Your checks and accounts were changed in another Pennaloft window since this one opened them. " +
+      "Reload to see those changes? This window's latest change was not saved, so nothing was written over them.",
+  );
+  if (reload) window.location.reload();
+  return reload;
+}
+
 function messageHandler(): MessageHandler | null {
   const page = window as unknown as { webkit?: { messageHandlers?: Record<string, MessageHandler | undefined> } };
   return page.webkit?.messageHandlers?.pennaloft ?? null;
@@ -95,7 +115,12 @@ export async function prepareStorage(): Promise<void> {
   const fileMedium: Medium = {
     read: () => text,
     write: async (next) => {
-      await invoke("store_save", { document: next });
+      try {
+        await invoke("store_save", { document: next });
+      } catch (error) {
+        if (error === CHANGED_ELSEWHERE && changedElsewhere()) return;
+        throw error;
+      }
     },
   };
   setMedium(fileMedium);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -199,6 +201,14 @@ Result<std::string> store_dir()
     return path_text(*folder);
 }
 
+// What this process last read from or wrote to each state file. A save over anything else would
+// throw away what another window recorded: a check, a void, a new number.
+std::map<std::string, std::string>& last_known()
+{
+    static std::map<std::string, std::string> known;
+    return known;
+}
+
 Result<Loaded> store_load()
 {
     auto folder = data_folder();
@@ -214,6 +224,7 @@ Result<Loaded> store_load()
         if (!text)
             return text.error();
         if (!is_blank(*text)) {
+            last_known()[state.string()] = *text;
             loaded.document = std::move(*text);
             return loaded;
         }
@@ -227,6 +238,7 @@ Result<Loaded> store_load()
         if (!text)
             return text.error();
         PENNALOFT_TRY(safe_write(state, *text));
+        last_known()[state.string()] = *text;
         loaded.document = std::move(*text);
         return loaded;
     }
@@ -250,6 +262,9 @@ Status store_save(std::string_view document)
         // A state file that cannot be read (a folder in its place) has no content to keep: an
         // empty copy would only push the oldest real copy out.
         auto old_content = read_file(state);
+        auto known = last_known().find(state.string());
+        if (old_content && known != last_known().end() && *old_content != known->second)
+            return Error{changed_on_disk};
         if (old_content && *old_content != document) {
             PENNALOFT_TRY(create_folders(*folder / "backups"));
             if (!copy_is_recent(state_copy(*folder, 1))) {
@@ -264,8 +279,11 @@ Status store_save(std::string_view document)
     if (!new_state)
         return new_state.error();
 
-    if (!new_copy)
-        return new_state->commit();
+    if (!new_copy) {
+        PENNALOFT_TRY(new_state->commit());
+        last_known()[state.string()] = std::string(document);
+        return done();
+    }
     CopyShift shift(*folder, copy_depth(*folder));
     PENNALOFT_TRY(shift.run());
     PENNALOFT_TRY(new_copy->commit());
@@ -275,6 +293,7 @@ Status store_save(std::string_view document)
         return committed.error();
     }
     shift.finish();
+    last_known()[state.string()] = std::string(document);
     return done();
 }
 

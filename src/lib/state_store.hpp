@@ -24,6 +24,10 @@ inline constexpr long long copy_interval_seconds = 2;
 inline constexpr std::array<long long, 4> copy_ladder_gaps_seconds{15 * 60, 60 * 60, 24 * 60 * 60, 7 * 24 * 60 * 60};
 inline constexpr const char* state_file_name = "pennaloft.json";
 inline constexpr const char* too_large_to_save = "Pennaloft couldn't save because the file is too large.";
+// A second window (or anything else) wrote the state file since this process last read or wrote
+// it: saving over it would lose that work. The page recognises this text and offers to reload.
+inline constexpr const char* changed_on_disk =
+    "Pennaloft didn't save because its data was changed elsewhere since this window read it.";
 
 std::filesystem::path state_file(const std::filesystem::path& data_folder);
 // Copy 1 is the newest.

@@ -484,3 +484,31 @@ TEST_F(StoreTest, StartRemovesTheStoresStaleTemporaryFilesAndNothingElse)
 
 } // namespace
 } // namespace pennaloft::testing
+
+namespace pennaloft::testing {
+namespace {
+
+// Two windows on one data folder: each holds the document it read. A save over a file that
+// another writer changed since would lose that writer's records, so it is refused and the file
+// stays; after reading it again, this process saves as before.
+TEST_F(StoreTest, ASaveOverAFileChangedElsewhereIsRefusedUntilItIsReadAgain)
+{
+    save("{\"window\":\"mine\"}");
+    ASSERT_TRUE(store_load().ok());
+    write_bytes(state(), "{\"window\":\"other\",\"checks\":[1001]}");
+
+    auto refused = store_save("{\"window\":\"mine\",\"edit\":2}");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message, changed_on_disk);
+    EXPECT_EQ(read_bytes(state()), "{\"window\":\"other\",\"checks\":[1001]}");
+    EXPECT_FALSE(fs::exists(copy(1))) << "nothing moved for a refused save";
+
+    auto reread = store_load();
+    ASSERT_TRUE(reread.ok());
+    EXPECT_EQ(reread->document, "{\"window\":\"other\",\"checks\":[1001]}");
+    save("{\"window\":\"other\",\"checks\":[1001],\"edit\":3}");
+    EXPECT_EQ(read_bytes(state()), "{\"window\":\"other\",\"checks\":[1001],\"edit\":3}");
+}
+
+} // namespace
+} // namespace pennaloft::testing
