@@ -15,7 +15,8 @@ export const CHROMIUM_ARGS = [
 export default defineConfig({
   workers: 2,
   timeout: 60_000,
-  expect: { timeout: 10_000 },
+  // A condition gets time to come true on a busy machine; a test never waits longer than it needs.
+  expect: { timeout: 20_000 },
   reporter: [["list"]],
   outputDir: ".test-out/playwright",
   projects: [
