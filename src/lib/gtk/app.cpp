@@ -31,6 +31,53 @@ void report_failure(const std::string& description)
     std::fprintf(stderr, "failed to start Pennaloft: %s\n", description.c_str());
 }
 
+// The page gathers quick edits for a moment before it writes them; closing the window must not
+// drop them. The first close asks the page to write what it holds and closes when it answers,
+// or after a time limit, whichever comes first; that second close goes through.
+constexpr guint close_flush_limit_ms = 3000;
+
+struct ClosingWindow {
+    GtkWindow* window;
+    int waiting = 2; // the page's answer and the time limit
+    bool closed = false;
+};
+
+void finish_closing(ClosingWindow* closing)
+{
+    if (!closing->closed) {
+        closing->closed = true;
+        gtk_window_close(closing->window);
+    }
+    if (--closing->waiting == 0) {
+        g_object_unref(closing->window);
+        delete closing;
+    }
+}
+
+void page_flushed_cb(GObject*, GAsyncResult*, gpointer data)
+{
+    finish_closing(static_cast<ClosingWindow*>(data));
+}
+
+gboolean flush_limit_cb(gpointer data)
+{
+    finish_closing(static_cast<ClosingWindow*>(data));
+    return G_SOURCE_REMOVE;
+}
+
+gboolean close_request_cb(GtkWindow* window, gpointer view)
+{
+    if (g_object_get_data(G_OBJECT(window), "pennaloft-flushing"))
+        return FALSE;
+    g_object_set_data(G_OBJECT(window), "pennaloft-flushing", GINT_TO_POINTER(1));
+    auto* closing = new ClosingWindow{GTK_WINDOW(g_object_ref(window))};
+    webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view),
+        "if (window.pennaloftFlush) await window.pennaloftFlush();", -1, nullptr, nullptr, nullptr, nullptr,
+        page_flushed_cb, closing);
+    g_timeout_add(close_flush_limit_ms, flush_limit_cb, closing);
+    return TRUE;
+}
+
 void activate_cb(GtkApplication* application, gpointer data)
 {
     auto* host = static_cast<Host*>(data);
@@ -50,6 +97,10 @@ void activate_cb(GtkApplication* application, gpointer data)
         g_application_quit(G_APPLICATION(application));
         return;
     }
+    g_signal_connect(window, "close-request", G_CALLBACK(close_request_cb), *view);
+    // Ctrl+W and Ctrl+Q close the window as its close button does, after the same write.
+    static const char* const close_keys[] = {"<Control>w", "<Control>q", nullptr};
+    gtk_application_set_accels_for_action(application, "window.close", close_keys);
     gtk_window_present(GTK_WINDOW(window));
 }
 

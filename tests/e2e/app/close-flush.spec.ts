@@ -1,0 +1,46 @@
+// Closing the window never drops an edit the page was still gathering: Ctrl+Q (like Ctrl+W and
+// the close button) first has the page write what it holds, then closes.
+import { execFileSync } from "node:child_process";
+import { existsSync, readFileSync } from "node:fs";
+import path from "node:path";
+import { expect, test } from "@playwright/test";
+import { freshHome, startApp, waitFor, type App } from "./harness";
+
+let app: App | undefined;
+test.afterEach(async () => {
+  await app?.stop();
+  app = undefined;
+});
+
+function pennaloftWindow(): string {
+  try {
+    return execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Pennaloft$"], { encoding: "utf8" }).trim().split("\n")[0] ?? "";
+  } catch {
+    return "";
+  }
+}
+
+test("Ctrl+Q writes the edit the page was still gathering, then closes", async () => {
+  const home = freshHome();
+  const state = path.join(home, "data", "Pennaloft", "pennaloft.json");
+  app = await startApp({ home });
+  const { driver } = app;
+  await driver.wait(async () => driver.executeScript(`return document.getElementById("termsDlg").open`), 10_000);
+  await driver.executeScript(`document.getElementById("termsCheck").click(); document.getElementById("termsAccept").click();`);
+  await driver.wait(async () => existsSync(state) && JSON.parse(readFileSync(state, "utf8")).prefs?.terms, 10_000, "the page did not save");
+
+  // The page's own timers are stopped, so only the close can write this edit.
+  await driver.executeScript(`
+    window.setTimeout = () => 0;
+    document.querySelector('.tabs [data-tab="accounts"]').click();
+    const box = document.querySelector('#tab-accounts input[data-a="addr1"]');
+    box.value = "12 Quay Street";
+    box.dispatchEvent(new Event("input", { bubbles: true }));`);
+  expect(JSON.parse(readFileSync(state, "utf8")).accounts[0].addr1).toBe("");
+
+  let window = "";
+  await waitFor(() => (window = pennaloftWindow()) !== "", 10_000, "no Pennaloft window");
+  execFileSync("xdotool", ["key", "--window", window, "ctrl+q"]);
+  await waitFor(() => pennaloftWindow() === "", 15_000, "the window did not close");
+  expect(JSON.parse(readFileSync(state, "utf8")).accounts[0].addr1).toBe("12 Quay Street");
+});
