@@ -12,11 +12,12 @@ test.afterEach(async () => {
   app = undefined;
 });
 
-function pennaloftWindow(): string {
+/** The visible X windows named Pennaloft; GTK may map more than one surface under the name. */
+function pennaloftWindows(): string[] {
   try {
-    return execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Pennaloft$"], { encoding: "utf8" }).trim().split("\n")[0] ?? "";
+    return execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Pennaloft$"], { encoding: "utf8" }).trim().split("\n").filter(Boolean);
   } catch {
-    return "";
+    return [];
   }
 }
 
@@ -38,9 +39,17 @@ test("Ctrl+Q writes the edit the page was still gathering, then closes", async (
     box.dispatchEvent(new Event("input", { bubbles: true }));`);
   expect(JSON.parse(readFileSync(state, "utf8")).accounts[0].addr1).toBe("");
 
-  let window = "";
-  await waitFor(() => (window = pennaloftWindow()) !== "", 10_000, "no Pennaloft window");
-  execFileSync("xdotool", ["key", "--window", window, "ctrl+q"]);
-  await waitFor(() => pennaloftWindow() === "", 15_000, "the window did not close");
+  await waitFor(() => pennaloftWindows().length > 0, 10_000, "no Pennaloft window");
+  for (const window of pennaloftWindows()) {
+    try {
+      // A real key press (XTEST) on the focused window, as a user's would be.
+      execFileSync("xdotool", ["windowfocus", "--sync", window], { stdio: "ignore" });
+      execFileSync("xdotool", ["key", "ctrl+q"], { stdio: "ignore" });
+      break;
+    } catch {
+      // A surface that went away between the search and the key takes no key.
+    }
+  }
+  await waitFor(() => pennaloftWindows().length === 0, 15_000, "the window did not close");
   expect(JSON.parse(readFileSync(state, "utf8")).accounts[0].addr1).toBe("12 Quay Street");
 });
