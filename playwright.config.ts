@@ -32,8 +32,10 @@ export default defineConfig({
     {
       name: "app",
       testDir: "tests/e2e/app",
-      // One app window at a time: they share the data folder and the display.
+      // One app window at a time: they share the display, and a key pressed as a user presses it
+      // goes to whichever window has the focus.
       fullyParallel: false,
+      workers: 1,
       timeout: 120_000,
     },
   ],

@@ -1,9 +1,8 @@
 // Two windows on one data folder: a window never saves over what another recorded since it read
 // the file; it says so and offers to reload, and the reload shows the other window's work.
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
-import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { freshHome, startApp, type App } from "./harness";
+import { acceptTerms, freshHome, startApp, stateFile, type App } from "./harness";
 
 let app: App | undefined;
 test.afterEach(async () => {
@@ -13,11 +12,10 @@ test.afterEach(async () => {
 
 test("a save over a state file another window changed is refused; reloading shows that window's work", async () => {
   const home = freshHome();
-  const state = path.join(home, "data", "Pennaloft", "pennaloft.json");
+  const state = stateFile(home);
   app = await startApp({ home });
   const { driver } = app;
-  await driver.wait(async () => driver.executeScript(`return document.getElementById("termsDlg").open`), 10_000);
-  await driver.executeScript(`document.getElementById("termsCheck").click(); document.getElementById("termsAccept").click();`);
+  await acceptTerms(app);
   await driver.wait(async () => existsSync(state) && JSON.parse(readFileSync(state, "utf8")).prefs?.terms, 10_000, "the page did not save");
 
   // The other window records a check and renames the account.

@@ -2,9 +2,8 @@
 // the close button) first has the page write what it holds, then closes.
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
-import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { freshHome, startApp, waitFor, type App } from "./harness";
+import { acceptTerms, freshHome, startApp, stateFile, waitFor, type App } from "./harness";
 
 let app: App | undefined;
 test.afterEach(async () => {
@@ -23,11 +22,10 @@ function pennaloftWindows(): string[] {
 
 test("Ctrl+Q writes the edit the page was still gathering, then closes", async () => {
   const home = freshHome();
-  const state = path.join(home, "data", "Pennaloft", "pennaloft.json");
+  const state = stateFile(home);
   app = await startApp({ home });
   const { driver } = app;
-  await driver.wait(async () => driver.executeScript(`return document.getElementById("termsDlg").open`), 10_000);
-  await driver.executeScript(`document.getElementById("termsCheck").click(); document.getElementById("termsAccept").click();`);
+  await acceptTerms(app);
   await driver.wait(async () => existsSync(state) && JSON.parse(readFileSync(state, "utf8")).prefs?.terms, 10_000, "the page did not save");
 
   // The page's own timers are stopped, so only the close can write this edit.

@@ -6,7 +6,7 @@ import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { appEnvironment, freshHome, repoRoot, startApp, testProgram, type App } from "./harness";
+import { appEnvironment, freshHome, pdfReadable, repoRoot, startApp, stateFile, testProgram, waitFor, type App } from "./harness";
 
 const OUT = path.join(repoRoot, ".test-out/app-design");
 
@@ -21,25 +21,6 @@ test.afterEach(async () => {
   app = undefined;
 });
 
-const stateFile = (home: string) => path.join(home, "data", "Pennaloft", "pennaloft.json");
-
-async function waitFor(condition: () => boolean, timeout: number, message: string): Promise<void> {
-  const end = Date.now() + timeout;
-  while (!condition()) {
-    if (Date.now() > end) throw new Error(message);
-    await new Promise((r) => setTimeout(r, 200));
-  }
-}
-
-function pdfReadable(pdf: string): boolean {
-  if (!existsSync(pdf)) return false;
-  try {
-    execFileSync("pdfinfo", [pdf], { stdio: "ignore" });
-    return true;
-  } catch {
-    return false;
-  }
-}
 
 test("logo, wording, a text line and a font file set on the Design tab print on the check", async () => {
   const home = freshHome();

@@ -105,6 +105,15 @@ export async function startApp({ home, zoomInOnLoadStart }: StartOptions): Promi
   }
 }
 
+/** The state file of a data home given to a started program. */
+export const stateFile = (home: string): string => path.join(home, "data", "Pennaloft", "pennaloft.json");
+
+/** Accepts the terms the way a user does, once their dialog is open. */
+export async function acceptTerms({ driver }: Pick<App, "driver">): Promise<void> {
+  await driver.wait(async () => driver.executeScript(`return document.getElementById("termsDlg").open`), 10_000);
+  await driver.executeScript(`document.getElementById("termsCheck").click(); document.getElementById("termsAccept").click();`);
+}
+
 export async function waitForPage(driver: WebDriver): Promise<void> {
   await driver.wait(
     async () => (await driver.executeScript("return document.readyState")) === "complete",

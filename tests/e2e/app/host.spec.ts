@@ -5,12 +5,14 @@ import { existsSync, mkdirSync, readFileSync, rmSync, statSync, utimesSync, writ
 import path from "node:path";
 import { expect, test } from "@playwright/test";
 import {
+  acceptTerms,
   appEnvironment,
   command,
   freshHome,
   pdfReadable,
   repoRoot,
   shippedProgram,
+  stateFile,
   startApp,
   testProgram,
   waitFor,
@@ -29,7 +31,6 @@ test.afterEach(async () => {
   app = undefined;
 });
 
-const stateFile = (home: string) => path.join(home, "data", "Pennaloft", "pennaloft.json");
 
 test("serves the page under its policy, with the script running and the web fonts loaded", async () => {
   const home = freshHome();
@@ -222,11 +223,6 @@ test("a save the host refuses shows the page's alert once", async () => {
   await expect(driver.switchTo().alert()).rejects.toThrow();
   expect(readFileSync(path.join(home, "data", "Pennaloft"), "utf8")).toBe("not a folder");
 });
-
-async function acceptTerms({ driver }: App): Promise<void> {
-  await driver.wait(async () => driver.executeScript(`return document.getElementById("termsDlg").open`), 10_000);
-  await driver.executeScript(`document.getElementById("termsCheck").click(); document.getElementById("termsAccept").click();`);
-}
 
 test("window.print() prints on Letter at true size, and afterprint follows its return", async () => {
   // WebKit ignores window.print() in a view driven by WebDriver, so this run goes without it:

@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
 import type { WebDriver } from "selenium-webdriver";
-import { freshHome, repoRoot, startApp, testProgram, type App } from "./harness";
+import { freshHome, repoRoot, startApp, stateFile, testProgram, type App } from "./harness";
 
 const OUT = path.join(repoRoot, ".test-out/app-preview");
 
@@ -22,7 +22,6 @@ test.afterEach(async () => {
   app = undefined;
 });
 
-const stateFile = (home: string) => path.join(home, "data", "Pennaloft", "pennaloft.json");
 
 /** The first screenshot after a change can show the frame before it; the second is current. */
 async function screenshot(driver: WebDriver, name: string): Promise<void> {
