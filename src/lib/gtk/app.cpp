@@ -21,6 +21,7 @@ constexpr int minimum_height = 640;
 
 struct Host {
     const HostOptions* options;
+    GtkWindow* window; // owned by the application; null until the first activation
     std::unique_ptr<GtkFileDialogs> dialogs;
     std::unique_ptr<Dispatcher> dispatcher;
     std::string failure;
@@ -81,7 +82,15 @@ gboolean close_request_cb(GtkWindow* window, gpointer view)
 void activate_cb(GtkApplication* application, gpointer data)
 {
     auto* host = static_cast<Host*>(data);
+    // A second start of the program lands here, in the first one: one window on the data folder,
+    // so no two windows ever write over each other's work.
+    if (host->window) {
+        gtk_window_present(host->window);
+        return;
+    }
     GtkWidget* window = gtk_application_window_new(application);
+    host->window = GTK_WINDOW(window);
+    g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&host->window));
     gtk_window_set_title(GTK_WINDOW(window), product_name);
     gtk_window_set_default_size(GTK_WINDOW(window), window_width, window_height);
     gtk_widget_set_size_request(window, minimum_width, minimum_height);
@@ -149,10 +158,10 @@ gint handle_local_options_cb(GApplication*, GVariantDict* options, gpointer)
 
 int run_app(const HostOptions& options, int argc, char** argv)
 {
-    Host host{&options, nullptr, nullptr, {}};
-    // Not unique: a second start opens a second window in a second process, over the same
-    // profile and data folder.
-    g_autoptr(GtkApplication) application = gtk_application_new(application_id, G_APPLICATION_NON_UNIQUE);
+    Host host{&options, nullptr, nullptr, nullptr, {}};
+    // Unique per user through the session bus: a second start asks the first to show its window
+    // and ends. Without a session bus every start stands alone, as GLib decides.
+    g_autoptr(GtkApplication) application = gtk_application_new(application_id, G_APPLICATION_DEFAULT_FLAGS);
     g_application_add_main_option_entries(G_APPLICATION(application), command_line_options);
     g_application_set_option_context_parameter_string(G_APPLICATION(application), "");
     g_application_set_option_context_summary(G_APPLICATION(application),

@@ -68,6 +68,9 @@ export function appEnvironment(home: string): NodeJS.ProcessEnv {
     XDG_CONFIG_HOME: path.join(home, "config"),
     XDG_CACHE_HOME: path.join(home, "cache"),
     HOME: home,
+    // A bus of this home's own, which exists only when a test starts one: the program is unique
+    // per session bus, and tests must not reach a desktop's bus or each other's program.
+    DBUS_SESSION_BUS_ADDRESS: `unix:path=${path.join(home, "bus")}`,
   };
 }
 

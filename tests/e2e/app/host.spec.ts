@@ -281,25 +281,38 @@ test("window.print() prints on Letter at true size, and afterprint follows its r
   expect(dark).toEqual([[96, 96]]);
 });
 
-test("two starts open two windows; without a display the program says why and fails", async () => {
+test("a second start shows the first window and ends; without a display the program says why and fails", async () => {
   const home = freshHome();
-  const first = spawn(shippedProgram, [], { env: appEnvironment(home), stdio: "ignore" });
-  const second = spawn(shippedProgram, [], { env: appEnvironment(home), stdio: "ignore" });
+  const bus = spawn("dbus-daemon", ["--session", "--nofork", `--address=unix:path=${path.join(home, "bus")}`], {
+    stdio: "ignore",
+  });
+  const manager = spawn("openbox", [], { stdio: "ignore", env: appEnvironment(home) });
+  let first: ReturnType<typeof spawn> | undefined;
   try {
-    const windows = () => {
+    await waitFor(() => existsSync(path.join(home, "bus")), 20_000, "the session bus did not start");
+    const visible = () => {
       try {
         return execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Pennaloft$"], { encoding: "utf8" })
-          .trim().split("\n").filter(Boolean).length;
+          .trim().split("\n").filter(Boolean);
       } catch {
-        return 0;
+        return [];
       }
     };
-    await waitFor(() => windows() === 2, 60_000, "two starts did not give two windows");
+    first = spawn(shippedProgram, [], { env: appEnvironment(home), stdio: "ignore" });
+    await waitFor(() => visible().length === 1, 60_000, "the first start showed no window");
+    const [id] = visible();
+    execFileSync("xdotool", ["windowminimize", "--sync", id!]);
+    expect(visible()).toEqual([]);
+
+    const second = spawnSync(shippedProgram, [], { env: appEnvironment(home), encoding: "utf8", timeout: 30_000 });
+    expect(second.status, second.stderr).toBe(0);
+    await waitFor(() => visible().length === 1, 20_000, "the second start did not bring the first window back");
+    expect(visible()).toEqual([id]);
     expect(first.exitCode).toBeNull();
-    expect(second.exitCode).toBeNull();
   } finally {
-    first.kill();
-    second.kill();
+    first?.kill();
+    manager.kill();
+    bus.kill();
   }
 
   const environment = appEnvironment(home);
