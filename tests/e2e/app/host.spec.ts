@@ -290,9 +290,11 @@ test("a second start shows the first window and ends; without a display the prog
   let first: ReturnType<typeof spawn> | undefined;
   try {
     await waitFor(() => existsSync(path.join(home, "bus")), 20_000, "the session bus did not start");
+    // By process: a window of an earlier test may still be on the screen.
     const visible = () => {
       try {
-        return execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Pennaloft$"], { encoding: "utf8" })
+        const pid = String(first?.pid);
+        return execFileSync("xdotool", ["search", "--onlyvisible", "--pid", pid, "--name", "^Pennaloft$"], { encoding: "utf8" })
           .trim().split("\n").filter(Boolean);
       } catch {
         return [];
