@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace pennaloft {
 
@@ -79,6 +80,30 @@ gboolean close_request_cb(GtkWindow* window, gpointer view)
     return TRUE;
 }
 
+// The page and the printed check preview are drawn light; dark GTK dialogs over them would look
+// like another program's. So the window keeps a light GTK style whatever the desktop prefers,
+// also when the preference changes while the program runs.
+void keep_light_style(GtkSettings* settings)
+{
+    gboolean prefers_dark = FALSE;
+    g_autofree char* theme = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefers_dark, "gtk-theme-name", &theme, nullptr);
+    if (prefers_dark)
+        g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+    // A theme named "<name>-dark" is the dark variant of <name>, as Adwaita-dark is.
+    constexpr std::string_view dark_suffix = "-dark";
+    std::string_view name = theme ? theme : "";
+    if (name.size() > dark_suffix.size() && name.ends_with(dark_suffix)) {
+        std::string light(name.substr(0, name.size() - dark_suffix.size()));
+        g_object_set(settings, "gtk-theme-name", light.c_str(), nullptr);
+    }
+}
+
+void style_changed_cb(GtkSettings* settings, GParamSpec*, gpointer)
+{
+    keep_light_style(settings);
+}
+
 void activate_cb(GtkApplication* application, gpointer data)
 {
     auto* host = static_cast<Host*>(data);
@@ -88,6 +113,11 @@ void activate_cb(GtkApplication* application, gpointer data)
         gtk_window_present(host->window);
         return;
     }
+    GtkSettings* settings = gtk_settings_get_default();
+    keep_light_style(settings);
+    g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(style_changed_cb), nullptr);
+    g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(style_changed_cb), nullptr);
+
     GtkWidget* window = gtk_application_window_new(application);
     host->window = GTK_WINDOW(window);
     g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&host->window));

@@ -546,6 +546,47 @@ test("alert and confirm open the desktop's dialogs titled Pennaloft; Escape is C
   }
 });
 
+test("with the desktop set to dark, the page and the program's dialogs stay light", async () => {
+  const home = freshHome();
+  // The desktop's dark preference as GTK reads it: the setting and a dark theme name both.
+  mkdirSync(path.join(home, "config/gtk-4.0"), { recursive: true });
+  writeFileSync(
+    path.join(home, "config/gtk-4.0/settings.ini"),
+    "[Settings]\ngtk-application-prefer-dark-theme=true\ngtk-theme-name=Adwaita-dark\n",
+  );
+  const script = path.join(home, "dark.js");
+  writeFileSync(
+    script,
+    `const seen = { dark: matchMedia("(prefers-color-scheme: dark)").matches, background: getComputedStyle(document.body).backgroundColor };
+    alert("Backup restored.");
+    window.webkit.messageHandlers.pennaloft.postMessage({ cmd: "store_save", args: { document: JSON.stringify(seen) } });`,
+  );
+  const program = spawn(testProgram, [`--run-after-load=${script}`], { env: appEnvironment(home), stdio: "ignore" });
+  try {
+    const dialog = await dialogWindow();
+    const shot = path.join(repoRoot, ".test-out/app-host/dark-desktop-dialog.png");
+    mkdirSync(path.dirname(shot), { recursive: true });
+    // Grabbed again until the message's text is drawn, light on dark or dark on light.
+    let gray = [0, 0];
+    await waitFor(() => {
+      execFileSync("import", ["-window", dialog, shot]);
+      gray = execFileSync("convert", [shot, "-colorspace", "gray", "-format", "%[fx:mean] %[fx:minima] %[fx:maxima]", "info:"], { encoding: "utf8" })
+        .split(" ").map(Number);
+      return gray[2]! - gray[1]! > 0.5;
+    }, 20_000, "the dialog's text was never drawn");
+    expect(gray[0], "the dialog is drawn dark").toBeGreaterThan(0.7);
+    execFileSync("xdotool", ["windowfocus", "--sync", dialog]);
+    execFileSync("xdotool", ["key", "Return"]);
+    await waitFor(() => existsSync(stateFile(home)), 10_000, "the page did not go on after its dialog");
+    const seen = JSON.parse(readFileSync(stateFile(home), "utf8"));
+    expect(seen.dark).toBe(false);
+    const [r, g, b] = String(seen.background).match(/\d+/g)!.map(Number);
+    expect(Math.min(r!, g!, b!), `page background ${seen.background}`).toBeGreaterThan(200);
+  } finally {
+    program.kill();
+  }
+});
+
 /** A window titled Pennaloft that is smaller than the main window: the page's dialog. */
 async function dialogWindow(): Promise<string> {
   let found = "";
