@@ -39,7 +39,24 @@ export function onLatePrintFailure(heard: () => void): void {
   lateFailures.push(heard);
 }
 
-export function printSheet(sheets: HTMLElement | readonly HTMLElement[], after?: (outcome: PrintOutcome) => void): void {
+/** The print's name for the checks it holds: "check-1001", or "checks-1001-1004" for a run. */
+export function checksJobName(numbers: readonly string[]): string {
+  const first = numbers[0] ?? "";
+  const last = numbers[numbers.length - 1] ?? "";
+  return numbers.length > 1 ? `checks-${first}-${last}` : `check-${first}`;
+}
+
+export const ALIGNMENT_JOB_NAME = "alignment-test";
+
+/**
+ * Prints the sheets. jobName names the print for the desktop program ("check-1001",
+ * "alignment-test"): its "Print to File" proposes that name for the PDF.
+ */
+export function printSheet(
+  sheets: HTMLElement | readonly HTMLElement[],
+  jobName: string,
+  after?: (outcome: PrintOutcome) => void,
+): void {
   listenForReports();
   const root = document.getElementById("print-root");
   if (!root) return;
@@ -81,9 +98,14 @@ export function printSheet(sheets: HTMLElement | readonly HTMLElement[], after?:
     };
     window.addEventListener("afterprint", finish);
     reported = null;
+    // The desktop program reads the page's title as the print starts; a plain browser keeps
+    // the page's own title (and its own name for a saved PDF).
+    const title = document.title;
+    if (hasHost()) document.title = jobName;
     try {
       window.print();
     } finally {
+      document.title = title;
       returned = true;
       if (afterprintEarly) finish();
       // In a web view whose print() returns only when its dialog has closed, no afterprint may come.
