@@ -23,15 +23,20 @@ function install(behaviour: PrintBehaviour, fontsReady: Promise<unknown> = Promi
   events = new EventTarget();
   log = [];
   const fire = () => events.dispatchEvent(new Event("afterprint"));
-  const page = { title: "Pennaloft", getElementById: (id: string) => (id === "print-root" ? root : null), fonts: { ready: fontsReady } };
-  vi.stubGlobal("document", page);
+  vi.stubGlobal("document", { getElementById: (id: string) => (id === "print-root" ? root : null), fonts: { ready: fontsReady } });
+  // The desktop program answers a command on a later turn, as a message reply comes.
+  const postMessage = (message: unknown) =>
+    new Promise((resolve) => setTimeout(() => {
+      log.push(`told ${JSON.stringify(message)}`);
+      resolve(null);
+    }, 5));
   vi.stubGlobal("window", {
-    ...(host ? { webkit: { messageHandlers: { pennaloft: { postMessage: () => Promise.resolve(null) } } } } : {}),
+    ...(host ? { webkit: { messageHandlers: { pennaloft: { postMessage } } } } : {}),
     addEventListener: events.addEventListener.bind(events),
     removeEventListener: events.removeEventListener.bind(events),
     setTimeout: (fn: () => void, ms: number) => setTimeout(fn, ms),
     print: () => {
-      log.push(`print with ${root.children.length} sheet(s), titled ${page.title}`);
+      log.push(`print with ${root.children.length} sheet(s)`);
       if (behaviour === "afterprint-inside") fire();
       if (behaviour === "afterprint-later") setTimeout(fire, 100);
       if (behaviour === "afterprint-twice") setTimeout(() => { fire(); fire(); }, 50);
@@ -58,7 +63,7 @@ describe("printSheet", () => {
       printSheet(sheet("check") as never, "check-1001", () => log.push(`after, root holds ${root.children.length}`));
       expect(root.children).toHaveLength(1);
       await vi.advanceTimersByTimeAsync(2000);
-      expect(log).toEqual(["print with 1 sheet(s), titled Pennaloft", "print returned", "after, root holds 0"]);
+      expect(log).toEqual(["print with 1 sheet(s)", "print returned", "after, root holds 0"]);
     },
   );
 
@@ -70,7 +75,7 @@ describe("printSheet", () => {
     expect(log).toEqual([]);
     fail(new Error("font failed"));
     await vi.advanceTimersByTimeAsync(1000);
-    expect(log).toEqual(["print with 1 sheet(s), titled Pennaloft", "print returned", "after"]);
+    expect(log).toEqual(["print with 1 sheet(s)", "print returned", "after"]);
   });
 
   it("works without a next step", async () => {
@@ -93,15 +98,11 @@ describe("printSheet", () => {
     expect(root.children).toEqual([]);
   });
 
-  it.each([
-    [true, "check-1001"],
-    [false, "Pennaloft"],
-  ])("with the desktop program %s, the page is titled %s while it prints, and Pennaloft after", async (host, during) => {
-    install("afterprint-inside", Promise.resolve(), host);
+  it("tells the desktop program the print's title and prints once it has the answer", async () => {
+    install("afterprint-inside", Promise.resolve(), true);
     printSheet(sheet("check") as never, "check-1001");
     await vi.advanceTimersByTimeAsync(1000);
-    expect(log).toEqual([`print with 1 sheet(s), titled ${during}`, "print returned"]);
-    expect((document as { title: string }).title).toBe("Pennaloft");
+    expect(log).toEqual(['told {"cmd":"print_title","args":{"title":"check-1001"}}', "print with 1 sheet(s)", "print returned"]);
   });
 });
 

@@ -2,7 +2,7 @@
 // root, the web view prints, and the caller's next step runs once, whether the user printed or
 // cancelled.
 import { flushSave } from "../state/store";
-import { hasHost } from "../shell/host";
+import { hasHost, invoke } from "../shell/host";
 
 export const PRINT_FALLBACK_MS = 400;
 /** How long the page waits for the desktop program to say how a print ended. */
@@ -49,6 +49,16 @@ export function checksJobName(numbers: readonly string[]): string {
 export const ALIGNMENT_JOB_NAME = "alignment-test";
 
 /**
+ * Tells the desktop program what is about to print, so that its "Print to File" proposes a PDF
+ * of that name; the answer comes before the print starts. A plain browser is told nothing, and a
+ * refusal costs only the name.
+ */
+async function titleForHost(jobName: string): Promise<void> {
+  if (!hasHost()) return;
+  await invoke("print_title", { title: jobName }).catch(() => undefined);
+}
+
+/**
  * Prints the sheets. jobName names the print for the desktop program ("check-1001",
  * "alignment-test"): its "Print to File" proposes that name for the PDF.
  */
@@ -68,7 +78,7 @@ export function printSheet(
   void flushSave();
   const fontsReady: Promise<unknown> = document.fonts ? document.fonts.ready : Promise.resolve();
   // A font that fails to load must not stop the print: it goes out in the fallback families.
-  void fontsReady.catch(() => undefined).then(() => {
+  void fontsReady.catch(() => undefined).then(() => titleForHost(jobName)).then(() => {
     let done = false;
     let returned = false;
     let afterprintEarly = false;
@@ -98,14 +108,9 @@ export function printSheet(
     };
     window.addEventListener("afterprint", finish);
     reported = null;
-    // The desktop program reads the page's title as the print starts; a plain browser keeps
-    // the page's own title (and its own name for a saved PDF).
-    const title = document.title;
-    if (hasHost()) document.title = jobName;
     try {
       window.print();
     } finally {
-      document.title = title;
       returned = true;
       if (afterprintEarly) finish();
       // In a web view whose print() returns only when its dialog has closed, no afterprint may come.

@@ -4,8 +4,23 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace pennaloft {
+
+namespace {
+std::string next_print_title;
+}
+
+void set_print_title(std::string title)
+{
+    next_print_title = std::move(title);
+}
+
+std::string take_print_title()
+{
+    return std::exchange(next_print_title, {});
+}
 
 Result<std::filesystem::path> print_settings_path()
 {
@@ -26,17 +41,17 @@ bool kept_for_next_print(std::string_view key)
     return std::find(set_per_job.begin(), set_per_job.end(), key) == set_per_job.end();
 }
 
-std::string print_file_stem(std::string_view page_title)
+std::string print_file_stem(std::string_view print_title)
 {
     constexpr std::string_view fallback = "Pennaloft";
     constexpr std::size_t longest = 100;
-    if (page_title.empty() || page_title.size() > longest || page_title.front() == '.')
+    if (print_title.empty() || print_title.size() > longest || print_title.front() == '.')
         return std::string(fallback);
-    bool plain = std::all_of(page_title.begin(), page_title.end(), [](char c) {
+    bool plain = std::all_of(print_title.begin(), print_title.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'
             || c == '.' || c == ' ';
     });
-    return plain ? std::string(page_title) : std::string(fallback);
+    return plain ? std::string(print_title) : std::string(fallback);
 }
 
 } // namespace pennaloft

@@ -21,9 +21,15 @@ Result<std::filesystem::path> print_settings_path();
 // just printed.
 bool kept_for_next_print(std::string_view key);
 
+// The title the page gives the print it is about to start, with the print_title command, just
+// before window.print(): the print takes it (and leaves none for the next one). One page per
+// process, so one title at a time.
+void set_print_title(std::string title);
+std::string take_print_title();
+
 // The name (without extension) "Print to File" proposes for a job, from the title the page
-// gives the print ("check-1001", "alignment-test"). The title comes from the web process: a
-// name that could leave its folder or hide itself gives way to the program's name.
-std::string print_file_stem(std::string_view page_title);
+// gave the print ("check-1001", "alignment-test"). The title comes from the web process: a
+// name that could leave its folder or hide itself, or none, gives way to the program's name.
+std::string print_file_stem(std::string_view print_title);
 
 } // namespace pennaloft

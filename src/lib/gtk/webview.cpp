@@ -152,9 +152,9 @@ void remember_print_settings(GtkPrintSettings* used)
 
 // "Print to File" proposes a PDF named after what is printing, in the Documents folder: GTK's
 // own fallback is the folder the program was started from.
-void propose_output_file(GtkPrintSettings* settings, const char* page_title)
+void propose_output_file(GtkPrintSettings* settings, std::string_view print_title)
 {
-    std::string stem = print_file_stem(page_title ? page_title : "");
+    std::string stem = print_file_stem(print_title);
     const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
     std::string folder = documents && g_file_test(documents, G_FILE_TEST_IS_DIR) ? documents : g_get_home_dir();
     std::string name = stem + ".pdf";
@@ -256,8 +256,7 @@ gboolean print_cb(WebKitWebView* view, WebKitPrintOperation* operation, gpointer
 {
     auto* context = static_cast<ViewContext*>(data);
     g_autoptr(GtkPrintSettings) settings = remembered_print_settings();
-    // The page titles itself after what it prints for the length of window.print().
-    propose_output_file(settings, webkit_web_view_get_title(view));
+    propose_output_file(settings, take_print_title());
     preset_letter(operation, settings);
     g_signal_connect(operation, "failed", G_CALLBACK(print_failed_cb), view);
     g_signal_connect(operation, "finished", G_CALLBACK(print_finished_cb), nullptr);
