@@ -46,7 +46,15 @@ function printSettings(file: string): Record<string, string> {
   return Object.fromEntries(entries.map((line) => [line.slice(0, line.indexOf("=")), line.slice(line.indexOf("=") + 1)]));
 }
 
-/** Prints check 1001 with --print-to-pdf and returns the PDF's words with their boxes. */
+/** Checks that a PDF is one Letter page and returns its words of plain text with their places,
+ * which any scale, paper, orientation or pages per sheet would move. */
+function letterPageWords(pdf: string): string {
+  expect(execFileSync("pdfinfo", [pdf], { encoding: "utf8" })).toMatch(/^Pages:\s+1$[\s\S]*^Page size:\s+612 x 792 pts/m);
+  return execFileSync("pdftotext", ["-bbox", pdf, "-"], { encoding: "utf8" })
+    .split("\n").filter((line) => /<word [^>]*>[A-Za-z]+<\/word>/.test(line)).join("\n");
+}
+
+/** Prints check 1001 with the test build's --print-to-pdf, which goes without the dialog. */
 async function printToPdf(home: string, script: string, settingsFile: string): Promise<string> {
   const pdf = path.join(home, "out.pdf");
   const before = existsSync(settingsFile) ? readFileSync(settingsFile, "utf8") : null;
@@ -60,8 +68,7 @@ async function printToPdf(home: string, script: string, settingsFile: string): P
   } finally {
     program.kill();
   }
-  expect(execFileSync("pdfinfo", [pdf], { encoding: "utf8" })).toMatch(/^Pages:\s+1$[\s\S]*^Page size:\s+612 x 792 pts/m);
-  return execFileSync("pdftotext", ["-bbox", pdf, "-"], { encoding: "utf8" });
+  return letterPageWords(pdf);
 }
 
 // Everything a user could have chosen last time that would misprint a check if it came back.
@@ -81,21 +88,18 @@ page-ranges=2-3
 output-uri=file:///nowhere/old.pdf
 `;
 
-test("the settings of a print are kept in the data folder, and the next start prints the check as before", async () => {
+test("the settings of a print are kept in the data folder, without what shapes the check", async () => {
   const plain = seededHome("check");
-  const reference = await printToPdf(plain.home, plain.script, plain.settingsFile);
+  await printToPdf(plain.home, plain.script, plain.settingsFile);
   const kept = printSettings(plain.settingsFile);
   expect(statSync(plain.settingsFile).mode & 0o777).toBe(0o600);
   // The file printer did the printing: the next dialog opens on it.
   expect(kept.printer).toBe("Print to File");
-  for (const key of ["scale", "n-copies", "paper-format", "orientation", "output-uri"]) expect(kept, key).not.toHaveProperty(key);
 
-  // A second start over settings naming A4, 50 %, landscape, three copies of pages 2-3, two
-  // pages a sheet: the printer's own choices stay, the check comes out word for word where the
-  // first one did, on one Letter page.
+  // A start over settings naming A4, 50 %, landscape, three copies of pages 2-3, two pages a
+  // sheet: the printer's own choices are kept for the next print, the rest is not.
   const hostile = seededHome("check", HOSTILE_SETTINGS);
-  const words = await printToPdf(hostile.home, hostile.script, hostile.settingsFile);
-  expect(words).toBe(reference);
+  await printToPdf(hostile.home, hostile.script, hostile.settingsFile);
   const after = printSettings(hostile.settingsFile);
   expect(after).toMatchObject({ quality: "high", "media-type": "cardstock", printer: "Print to File" });
   for (const key of ["scale", "n-copies", "paper-format", "paper-width", "orientation", "number-up", "print-pages", "page-ranges", "output-uri"]) {
@@ -117,9 +121,24 @@ function visibleWindow(name: string): string {
   }
 }
 
-// The remembered printer (written by an earlier start that printed to a file) opens the dialog
-// on "Print to File"; its file is named after what prints, in Documents, else in the home folder,
-// never in the folder the program was started from.
+/** Takes screenshots of a window until two in a row are the same and show more than a blank. */
+async function settledScreenshot(window: string, file: string): Promise<void> {
+  let previous: Buffer | null = null;
+  await waitFor(() => {
+    const shot = execFileSync("import", ["-window", window, "png:-"]);
+    const colours = Number(execFileSync("convert", ["png:-", "-format", "%k", "info:"], { input: shot, encoding: "utf8" }));
+    const settled = previous !== null && colours > 50 && shot.equals(previous);
+    previous = shot;
+    if (settled) writeFileSync(file, shot);
+    return settled;
+  }, 30_000, "the print dialog did not finish drawing");
+}
+
+// The remembered printer opens the dialog on "Print to File"; its file is named after what
+// prints, in Documents, else in the home folder, never in the folder the program was started
+// from. The check case remembers A4, 50 %, landscape, three copies of pages 2-3 and two pages a
+// sheet as well: the check still comes out as one Letter page, word for word where a print
+// without the dialog puts it.
 const dialogCases: Array<[string, "check" | "alignment", boolean, string]> = [
   ["check 1001 goes to Documents as check-1001.pdf", "check", true, "Papers/check-1001.pdf"],
   ["the alignment test goes to the home folder as alignment-test.pdf when there is no Documents folder", "alignment", false, "alignment-test.pdf"],
@@ -127,7 +146,8 @@ const dialogCases: Array<[string, "check" | "alignment", boolean, string]> = [
 
 for (const [name, what, documents, expected] of dialogCases) {
   test(`Print to File: ${name}`, async () => {
-    const { home, script } = seededHome(what, "[Print Settings]\nprinter=Print to File\nquality=high\n");
+    const remembered = what === "check" ? HOSTILE_SETTINGS.replace("printer=Office Laser", "printer=Print to File") : "[Print Settings]\nprinter=Print to File\n";
+    const { home, script } = seededHome(what, remembered);
     if (documents) {
       mkdirSync(path.join(home, "Papers"));
       mkdirSync(path.join(home, "config"), { recursive: true });
@@ -140,20 +160,22 @@ for (const [name, what, documents, expected] of dialogCases) {
     try {
       let dialog = "";
       await waitFor(() => (dialog = visibleWindow("Print")) !== "", 60_000, "no print dialog");
+      // Return prints once the dialog has drawn itself and its printer list; the screenshot of
+      // that moment is kept.
       mkdirSync(OUT, { recursive: true });
-      // The printer list fills in after the dialog shows; the screenshot waits for the file's row.
-      const shot = path.join(OUT, `${what}-dialog.png`);
-      await waitFor(() => {
-        execFileSync("import", ["-window", "root", shot]);
-        return true;
-      }, 5_000, "no screenshot");
-      execFileSync("xdotool", ["key", "--window", dialog, "Return"]);
+      await settledScreenshot(dialog, path.join(OUT, `${what}-dialog.png`));
+      execFileSync("xdotool", ["windowactivate", "--sync", dialog]);
+      execFileSync("xdotool", ["key", "Return"]);
       await waitFor(() => pdfReadable(path.join(home, expected)), 30_000, `nothing was printed to ${expected}`);
     } finally {
       program.kill();
       manager.kill();
     }
     expect(readdirSync(startedIn)).toEqual([]);
-    expect(printSettings(path.join(home, "data", "Pennaloft", "print-settings.ini"))).toMatchObject({ printer: "Print to File", quality: "high" });
+    if (what === "check") {
+      const reference = seededHome("check");
+      expect(letterPageWords(path.join(home, expected))).toBe(await printToPdf(reference.home, reference.script, reference.settingsFile));
+    }
+    expect(printSettings(path.join(home, "data", "Pennaloft", "print-settings.ini"))).toMatchObject({ printer: "Print to File" });
   });
 }
