@@ -168,7 +168,8 @@ void propose_output_file(GtkPrintSettings* settings, std::string_view print_titl
 
 // A check prints at true size on Letter: the page's own @page rules are ignored by
 // WebKitGTK, so the host sets the paper, no margins and 100 %, over whatever the user chose
-// for the last print.
+// for the last print; and one copy of every page, one page a sheet, so that a run prints each
+// of its checks once and whole.
 void preset_letter(WebKitPrintOperation* operation, GtkPrintSettings* settings)
 {
     g_autoptr(GtkPaperSize) letter = gtk_paper_size_new(GTK_PAPER_NAME_LETTER);
