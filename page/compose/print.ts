@@ -2,7 +2,7 @@
 // root, the web view prints, and the caller's next step runs once, whether the user printed or
 // cancelled.
 import { flushSave } from "../state/store";
-import { hasHost } from "../shell/host";
+import { hasHost, invoke } from "../shell/host";
 
 export const PRINT_FALLBACK_MS = 400;
 /** How long the page waits for the desktop program to say how a print ended. */
@@ -39,7 +39,34 @@ export function onLatePrintFailure(heard: () => void): void {
   lateFailures.push(heard);
 }
 
-export function printSheet(sheets: HTMLElement | readonly HTMLElement[], after?: (outcome: PrintOutcome) => void): void {
+/** The print's name for the checks it holds: "check-1001", or "checks-1001-1004" for a run. */
+export function checksJobName(numbers: readonly string[]): string {
+  const first = numbers[0] ?? "";
+  const last = numbers[numbers.length - 1] ?? "";
+  return numbers.length > 1 ? `checks-${first}-${last}` : `check-${first}`;
+}
+
+export const ALIGNMENT_JOB_NAME = "alignment-test";
+
+/**
+ * Tells the desktop program what is about to print, so that its "Print to File" proposes a PDF
+ * of that name; the answer comes before the print starts. A plain browser is told nothing, and a
+ * refusal costs only the name.
+ */
+async function titleForHost(jobName: string): Promise<void> {
+  if (!hasHost()) return;
+  await invoke("print_title", { title: jobName }).catch(() => undefined);
+}
+
+/**
+ * Prints the sheets. jobName names the print for the desktop program ("check-1001",
+ * "alignment-test"): its "Print to File" proposes that name for the PDF.
+ */
+export function printSheet(
+  sheets: HTMLElement | readonly HTMLElement[],
+  jobName: string,
+  after?: (outcome: PrintOutcome) => void,
+): void {
   listenForReports();
   const root = document.getElementById("print-root");
   if (!root) return;
@@ -51,7 +78,7 @@ export function printSheet(sheets: HTMLElement | readonly HTMLElement[], after?:
   void flushSave();
   const fontsReady: Promise<unknown> = document.fonts ? document.fonts.ready : Promise.resolve();
   // A font that fails to load must not stop the print: it goes out in the fallback families.
-  void fontsReady.catch(() => undefined).then(() => {
+  void fontsReady.catch(() => undefined).then(() => titleForHost(jobName)).then(() => {
     let done = false;
     let returned = false;
     let afterprintEarly = false;

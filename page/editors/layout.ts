@@ -5,7 +5,7 @@ import { esc, today } from "../state/arith";
 import { builtinMicrRecord } from "../state/doc";
 import { A, S, save } from "../state/store";
 import { buildSheet } from "../compose/sheet";
-import { printSheet } from "../compose/print";
+import { ALIGNMENT_JOB_NAME, printSheet } from "../compose/print";
 import { registerMicr } from "../compose/micr";
 import { all, byId, showImage } from "../shell/dom";
 import { bindUpload, readAsDataUrl, UPLOAD_LIMIT } from "../shell/files";
@@ -76,7 +76,7 @@ function resetPositions(): void {
 function printAlignmentTest(): void {
   if (!printAllowed()) return;
   const a = A();
-  printSheet(buildSheet(a, alignmentDraft(a.nextNo, today()), "test"));
+  printSheet(buildSheet(a, alignmentDraft(a.nextNo, today()), "test"), ALIGNMENT_JOB_NAME);
 }
 
 async function takeSignature(file: File): Promise<void> {

@@ -5,7 +5,7 @@ import { A, S, saveNow } from "../state/store";
 import { sameId, storedNumber } from "../state/doc";
 import type { CheckRecord } from "../state/types";
 import { buildSheet } from "../compose/sheet";
-import { printSheet } from "../compose/print";
+import { checksJobName, printSheet } from "../compose/print";
 import { byId, showTab } from "../shell/dom";
 import { printAllowed } from "../shell/terms";
 import { byNumber, csvFileName, registerCsv } from "./csv";
@@ -167,7 +167,7 @@ function printRow(r: CheckRecord): void {
   // version of the terms); reprinting them passes the same gate as any other print.
   if (!printAllowed()) return;
   const a = S.accounts.find((x) => sameId(x.id, r.acctId)) ?? A();
-  printSheet(buildSheet(a, r, "print"), (outcome) => {
+  printSheet(buildSheet(a, r, "print"), checksJobName([r.no]), (outcome) => {
     if (outcome === "cancelled" || outcome === "failed") return;
     noteReprint(r);
     void saveNow();

@@ -3,7 +3,7 @@
 import { esc, money } from "../state/arith";
 import { A, S, save, saveNow } from "../state/store";
 import { buildChecksSheet, sheetLayoutFor } from "../compose/sheet";
-import { printSheet, type PrintOutcome } from "../compose/print";
+import { checksJobName, printSheet, type PrintOutcome } from "../compose/print";
 import { all, byId } from "../shell/dom";
 import { fillForms, renderAcctSelect, renderPayees, renderPreview, renderRegister, renderRun } from "../shell/render";
 import { printAllowed } from "../shell/terms";
@@ -136,7 +136,7 @@ function printRun(): void {
     buildChecksSheet(a, sheet.map((p) => ({ check: job.checks[p.index]!, slot: p.slot })), "print"),
   );
   setPending({ kind: "run", job });
-  printSheet(sheets, askIfRunPrinted);
+  printSheet(sheets, checksJobName(job.checks.map((c) => c.no)), askIfRunPrinted);
 }
 
 function tickBoxes(): HTMLInputElement[] {

@@ -3,7 +3,7 @@ import { money, toCents, today } from "../state/arith";
 import { A, S, saveNow } from "../state/store";
 import type { Account, CheckDraft } from "../state/types";
 import { buildSheet, sheetLayoutFor } from "../compose/sheet";
-import { onLatePrintFailure, printSheet, type PrintOutcome } from "../compose/print";
+import { checksJobName, onLatePrintFailure, printSheet, type PrintOutcome } from "../compose/print";
 import { byId, showTab } from "../shell/dom";
 import { fillForms, renderAcctSelect, renderPreview, renderRegister } from "../shell/render";
 import { printAllowed } from "../shell/terms";
@@ -114,7 +114,7 @@ export function printCheck(): void {
   const sheet = buildSheet(a, c, "print");
   const print: PendingPrint = { acctId: a.id, c, savePayee: byId<HTMLInputElement>("cSavePayee").checked };
   setPending({ kind: "check", print });
-  printSheet(sheet, askIfPrinted);
+  printSheet(sheet, checksJobName([c.no]), askIfPrinted);
 }
 
 function onConfirmClosed(): void {

@@ -10,7 +10,8 @@ export type CommandName =
   | "store_copies"
   | "store_copy"
   | "export_backup"
-  | "import_backup";
+  | "import_backup"
+  | "print_title";
 
 interface MessageHandler {
   postMessage(message: unknown): Promise<unknown>;

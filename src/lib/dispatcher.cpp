@@ -1,6 +1,7 @@
 #include "dispatcher.hpp"
 
 #include "backup.hpp"
+#include "print_job.hpp"
 #include "state_store.hpp"
 #include "text.hpp"
 
@@ -70,8 +71,14 @@ void run_import_backup(Call&, FileDialogs& dialogs, ReplyHandle reply)
     import_backup(dialogs, std::move(reply));
 }
 
+void run_print_title(Call& call, FileDialogs&, ReplyHandle reply)
+{
+    set_print_title(std::move(*call.title));
+    reply->answer(Value::null());
+}
+
 // What a command is refused without, before it runs.
-enum class Needs { Nothing, Document, CopyNumber };
+enum class Needs { Nothing, Document, CopyNumber, Title };
 
 struct Command {
     std::string_view name;
@@ -87,6 +94,7 @@ constexpr std::array commands{
     Command{"store_copy", Needs::CopyNumber, run_store_copy},
     Command{"export_backup", Needs::Document, run_export_backup},
     Command{"import_backup", Needs::Nothing, run_import_backup},
+    Command{"print_title", Needs::Title, run_print_title},
 };
 
 bool is_copy_number(const std::optional<double>& number)
@@ -134,6 +142,8 @@ void Dispatcher::dispatch(Call call, ReplyHandle reply)
         return reply->answer(Error{call.name + " needs a document given as text."});
     if (command->needs == Needs::CopyNumber && !is_copy_number(call.number))
         return reply->answer(Error{call.name + " needs a copy number from 1 to " + std::to_string(state_copy_count) + "."});
+    if (command->needs == Needs::Title && !call.title)
+        return reply->answer(Error{call.name + " needs a title given as text."});
     command->run(call, m_dialogs, std::move(reply));
 }
 

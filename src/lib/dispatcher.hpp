@@ -19,6 +19,7 @@ struct Call {
     ArgumentKind document_kind = ArgumentKind::Missing;
     std::string document; // only with ArgumentKind::Text
     std::optional<double> number = std::nullopt; // args.number when it is a number
+    std::optional<std::string> title = std::nullopt; // args.title when it is Unicode text
 };
 
 class Dispatcher {

@@ -3,6 +3,7 @@
 #include "fixture.hpp"
 
 #include "dispatcher.hpp"
+#include "print_job.hpp"
 
 namespace pennaloft::testing {
 namespace {
@@ -155,6 +156,27 @@ TEST_F(DispatcherTest, DialogDroppedWithoutClosingStillAnswersOnce)
     ASSERT_EQ(answers.size(), 1u);
     ASSERT_FALSE(answers[0].ok());
     EXPECT_EQ(answers[0].error().message, "the command ended without an answer");
+}
+
+TEST_F(DispatcherTest, PrintTitleIsHeldForTheNextPrintAlone)
+{
+    Call without;
+    without.name = "print_title";
+    dispatcher.dispatch(without, make_reply([this](Answer answer) { answers.push_back(std::move(answer)); }));
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_FALSE(answers[0].ok());
+    EXPECT_EQ(answers[0].error().message, "print_title needs a title given as text.");
+
+    Call titled;
+    titled.name = "print_title";
+    titled.title = "check-1001";
+    dispatcher.dispatch(titled, make_reply([this](Answer answer) { answers.push_back(std::move(answer)); }));
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_TRUE(answers[1].ok());
+    EXPECT_EQ(take_print_title(), "check-1001");
+    // A print the page started without a title (or a second print) gets none left over.
+    EXPECT_EQ(take_print_title(), "");
+    EXPECT_FALSE(fs::exists(data()));
 }
 
 } // namespace

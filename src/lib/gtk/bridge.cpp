@@ -55,6 +55,9 @@ Call read_call(JSCValue* message)
     g_autoptr(JSCValue) number = jsc_value_object_get_property(arguments, "number");
     if (jsc_value_is_number(number))
         call.number = jsc_value_to_double(number);
+    g_autoptr(JSCValue) title = jsc_value_object_get_property(arguments, "title");
+    if (jsc_value_is_string(title) && is_well_formed(title))
+        call.title = string_bytes(title);
     return call;
 }
 

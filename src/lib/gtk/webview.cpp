@@ -5,13 +5,16 @@
 #include "data_folder.hpp"
 #include "files.hpp"
 #include "origin.hpp"
+#include "print_job.hpp"
 #include "shared_object.hpp"
 #include "text.hpp"
 
 #include <gtk/gtkunixprint.h>
 #include <sys/stat.h>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pennaloft {
 
@@ -97,9 +100,77 @@ void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
 
 // ---- printing --------------------------------------------------------------------------
 
+void drop_per_job_settings(GtkPrintSettings* settings)
+{
+    std::vector<std::string> dropped;
+    gtk_print_settings_foreach(settings, [](const char* key, const char*, gpointer data) {
+        if (!kept_for_next_print(key))
+            static_cast<std::vector<std::string>*>(data)->push_back(key);
+    }, &dropped);
+    for (const auto& key : dropped)
+        gtk_print_settings_unset(settings, key.c_str());
+}
+
+// The settings of the last print that went well. A file that cannot be read is left as it is
+// (the next good print replaces it): the print goes on with GTK's defaults.
+GtkPrintSettings* remembered_print_settings()
+{
+    auto path = print_settings_path();
+    if (path && path_exists(*path)) {
+        auto text = read_file(*path);
+        g_autoptr(GKeyFile) file = g_key_file_new();
+        g_autoptr(GError) error = nullptr;
+        GtkPrintSettings* settings = nullptr;
+        if (text && g_key_file_load_from_data(file, text->data(), text->size(), G_KEY_FILE_NONE, &error))
+            settings = gtk_print_settings_new_from_key_file(file, nullptr, &error);
+        if (settings) {
+            drop_per_job_settings(settings);
+            return settings;
+        }
+        std::fprintf(stderr, "Pennaloft couldn't read the print settings in %s: %s\n", path->c_str(),
+                     text ? (error ? error->message : "unknown format") : text.error().message.c_str());
+    }
+    return gtk_print_settings_new();
+}
+
+void remember_print_settings(GtkPrintSettings* used)
+{
+    g_autoptr(GtkPrintSettings) kept = gtk_print_settings_copy(used);
+    drop_per_job_settings(kept);
+    g_autoptr(GKeyFile) file = g_key_file_new();
+    gtk_print_settings_to_key_file(kept, file, nullptr);
+    gsize length = 0;
+    g_autofree char* text = g_key_file_to_data(file, &length, nullptr);
+    auto path = print_settings_path();
+    Status written = path ? create_folders(path->parent_path()) : Status(path.error());
+    if (written)
+        written = safe_write(*path, std::string_view(text, length));
+    // The check is printed either way; only the next print dialog starts from GTK's defaults.
+    if (!written)
+        std::fprintf(stderr, "Pennaloft couldn't keep the print settings: %s\n", written.error().message.c_str());
+}
+
+// "Print to File" proposes a PDF named after what is printing, in the Documents folder: GTK's
+// own fallback is the folder the program was started from.
+void propose_output_file(GtkPrintSettings* settings, std::string_view print_title)
+{
+    std::string stem = print_file_stem(print_title);
+    const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    std::string folder = documents && g_file_test(documents, G_FILE_TEST_IS_DIR) ? documents : g_get_home_dir();
+    std::string name = stem + ".pdf";
+    g_autofree char* path = g_build_filename(folder.c_str(), name.c_str(), nullptr);
+    g_autofree char* uri = g_filename_to_uri(path, nullptr, nullptr);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_BASENAME, stem.c_str());
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_DIR, folder.c_str());
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+}
+
 // A check prints at true size on Letter: the page's own @page rules are ignored by
-// WebKitGTK, so the host sets the paper, no margins and 100 %.
-void preset_letter(WebKitPrintOperation* operation)
+// WebKitGTK, so the host sets the paper, no margins and 100 %, over whatever the user chose
+// for the last print; and one copy of every page, one page a sheet, so that a run prints each
+// of its checks once and whole.
+void preset_letter(WebKitPrintOperation* operation, GtkPrintSettings* settings)
 {
     g_autoptr(GtkPaperSize) letter = gtk_paper_size_new(GTK_PAPER_NAME_LETTER);
     g_autoptr(GtkPageSetup) setup = gtk_page_setup_new();
@@ -111,11 +182,12 @@ void preset_letter(WebKitPrintOperation* operation)
     gtk_page_setup_set_right_margin(setup, 0, GTK_UNIT_INCH);
     webkit_print_operation_set_page_setup(operation, setup);
 
-    g_autoptr(GtkPrintSettings) settings = gtk_print_settings_new();
     gtk_print_settings_set_paper_size(settings, letter);
     gtk_print_settings_set_orientation(settings, GTK_PAGE_ORIENTATION_PORTRAIT);
     gtk_print_settings_set_scale(settings, 100.0);
     gtk_print_settings_set_print_pages(settings, GTK_PRINT_PAGES_ALL);
+    gtk_print_settings_set_page_set(settings, GTK_PAGE_SET_ALL);
+    gtk_print_settings_set_number_up(settings, 1);
     gtk_print_settings_set_n_copies(settings, 1);
     webkit_print_operation_set_print_settings(operation, settings);
 }
@@ -156,8 +228,18 @@ void tell_print_outcome(WebKitWebView* view, const char* outcome)
     webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-void print_failed_cb(WebKitPrintOperation*, GError* error, gpointer data)
+// Set on an operation that went to the printer, and taken off again when it failed.
+constexpr const char* printing_key = "pennaloft-printing";
+
+void print_finished_cb(WebKitPrintOperation* operation, gpointer)
 {
+    if (g_object_get_data(G_OBJECT(operation), printing_key))
+        remember_print_settings(webkit_print_operation_get_print_settings(operation));
+}
+
+void print_failed_cb(WebKitPrintOperation* operation, GError* error, gpointer data)
+{
+    g_object_set_data(G_OBJECT(operation), printing_key, nullptr);
     auto* view = static_cast<WebKitWebView*>(data);
     tell_print_outcome(view, "failed");
     GtkRoot* window = gtk_widget_get_root(GTK_WIDGET(view));
@@ -174,18 +256,27 @@ void print_failed_cb(WebKitPrintOperation*, GError* error, gpointer data)
 gboolean print_cb(WebKitWebView* view, WebKitPrintOperation* operation, gpointer data)
 {
     auto* context = static_cast<ViewContext*>(data);
-    preset_letter(operation);
+    g_autoptr(GtkPrintSettings) settings = remembered_print_settings();
+    propose_output_file(settings, take_print_title());
+    preset_letter(operation, settings);
     g_signal_connect(operation, "failed", G_CALLBACK(print_failed_cb), view);
+    g_signal_connect(operation, "finished", G_CALLBACK(print_finished_cb), nullptr);
     // Printing before this handler returns keeps the page's order of events: beforeprint,
     // window.print() returns, afterprint.
     if (context->options->cancel_prints) {
         tell_print_outcome(view, "cancelled");
     } else if (context->options->print_to_pdf) {
+        g_object_set_data(G_OBJECT(operation), printing_key, GINT_TO_POINTER(1));
         print_to_pdf(operation, *context->options->print_to_pdf);
         tell_print_outcome(view, "printed");
     } else {
+        // The job is on its way before run_dialog returns; it finishes (or fails) only later,
+        // from the main loop, once the web process has drawn its pages.
         WebKitPrintOperationResponse response = webkit_print_operation_run_dialog(operation, context->window);
-        tell_print_outcome(view, response == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT ? "printed" : "cancelled");
+        bool printing = response == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT;
+        if (printing)
+            g_object_set_data(G_OBJECT(operation), printing_key, GINT_TO_POINTER(1));
+        tell_print_outcome(view, printing ? "printed" : "cancelled");
     }
     return TRUE;
 }

@@ -108,6 +108,8 @@ test("a command outside the five, or a save without a text document, is refused 
     [{ cmd: "store_save", args: {} }, "store_save needs a document given as text."],
     [{ cmd: "store_save", args: { document: 42 } }, "store_save needs a document given as text."],
     [{ cmd: "export_backup" }, "export_backup needs a document given as text."],
+    [{ cmd: "print_title", args: { title: 1001 } }, "print_title needs a title given as text."],
+    [{ cmd: "print_title", args: { title: "check-\uD800" } }, "print_title needs a title given as text."],
     ["store_dir", 'Pennaloft has no command named "".'],
     // Names are compared whole: the part after a NUL is not dropped.
     [{ cmd: "store_save\u0000x", args: { document: "{}" } }, 'Pennaloft has no command named "store_save\\u0000x".'],

@@ -1,0 +1,81 @@
+// What carries over from one print to the next, and the name "Print to File" proposes.
+
+#include "fixture.hpp"
+
+#include "print_job.hpp"
+
+namespace pennaloft::testing {
+namespace {
+
+TEST(PrintJobTest, ThePrinterAndItsOptionsCarryOverButNotWhatShapesTheCheck)
+{
+    struct {
+        const char* key;
+        bool kept;
+    } cases[] = {
+        {"printer", true},
+        {"media-type", true},
+        {"default-source", true}, // the tray holding check stock
+        {"duplex", true},
+        {"quality", true},
+        {"cups-InputSlot", true}, // a printer's own option
+        {"reverse", true},
+        {"paper-format", false},
+        {"paper-width", false},
+        {"paper-height", false},
+        {"orientation", false},
+        {"scale", false},
+        {"n-copies", false},       // a second copy is a second check
+        {"print-pages", false},    // "current page" would leave checks of a run out
+        {"page-ranges", false},
+        {"page-set", false},
+        {"number-up", false},      // two pages per sheet halves the check
+        {"number-up-layout", false},
+        {"output-uri", false},     // names the last job's file
+        {"output-basename", false},
+        {"output-dir", false},
+        {"output-file-format", false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.key);
+        EXPECT_EQ(kept_for_next_print(row.key), row.kept);
+    }
+}
+
+TEST(PrintJobTest, TheFileIsNamedAfterThePrintUnlessTheTitleCouldMisplaceIt)
+{
+    struct {
+        std::string title;
+        std::string stem;
+    } cases[] = {
+        {"check-1001", "check-1001"},
+        {"alignment-test", "alignment-test"},
+        {"checks-1001-1004", "checks-1001-1004"},
+        {"Pennaloft", "Pennaloft"},              // the page's own title: nothing printing by name
+        {"", "Pennaloft"},
+        {"../../.bashrc", "Pennaloft"},          // would leave the Documents folder
+        {"check/1001", "Pennaloft"},
+        {".hidden", "Pennaloft"},
+        {"check-1001\n", "Pennaloft"},
+        {std::string("check\0x", 7), "Pennaloft"},
+        {"chèque-1001", "Pennaloft"},
+        {std::string(100, 'a'), std::string(100, 'a')}, // the longest kept
+        {std::string(101, 'a'), "Pennaloft"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.title);
+        EXPECT_EQ(print_file_stem(row.title), row.stem);
+    }
+}
+
+class PrintSettingsFileTest : public DataHomeTest {};
+
+TEST_F(PrintSettingsFileTest, LivesInTheDataFolder)
+{
+    auto path = print_settings_path();
+    ASSERT_TRUE(path) << path.error().message;
+    EXPECT_EQ(*path, data() / "print-settings.ini");
+}
+
+} // namespace
+} // namespace pennaloft::testing
