@@ -28,11 +28,28 @@ export function registerScaleMicr(): Promise<boolean> {
   return addFace(MICR_SCALE_FAMILY, BUILTIN_MICR);
 }
 
+const facesInFlight = new Set<Promise<boolean>>();
+
+/**
+ * Settles once every face being added has been added or has failed. document.fonts.ready
+ * cannot tell: a face joins the page only after its data has loaded, so a print that starts
+ * meanwhile would set the bank line in a fallback font.
+ */
+export async function facesSettled(): Promise<void> {
+  while (facesInFlight.size > 0) await Promise.allSettled([...facesInFlight]);
+}
+
 /** Loads a font from data and adds it to the page; false where the page cannot load fonts. */
-export async function addFace(family: string, data: string): Promise<boolean> {
-  if (typeof FontFace === "undefined" || !document.fonts) return false;
-  const face = new FontFace(family, `url("${data.replace(/["\\\n\r]/g, (c) => "\\" + c)}")`);
-  await face.load();
-  document.fonts.add(face);
-  return true;
+export function addFace(family: string, data: string): Promise<boolean> {
+  if (typeof FontFace === "undefined" || !document.fonts) return Promise.resolve(false);
+  const adding = (async () => {
+    const face = new FontFace(family, `url("${data.replace(/["\\\n\r]/g, (c) => "\\" + c)}")`);
+    await face.load();
+    document.fonts.add(face);
+    return true;
+  })();
+  facesInFlight.add(adding);
+  const done = () => facesInFlight.delete(adding);
+  adding.then(done, done);
+  return adding;
 }

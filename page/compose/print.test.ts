@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { addFace } from "./micr";
 import { checksJobName, printSheet } from "./print";
 
 // The print path through a seam: a print root and a window whose print() behaves like one of
@@ -23,7 +24,7 @@ function install(behaviour: PrintBehaviour, fontsReady: Promise<unknown> = Promi
   events = new EventTarget();
   log = [];
   const fire = () => events.dispatchEvent(new Event("afterprint"));
-  vi.stubGlobal("document", { getElementById: (id: string) => (id === "print-root" ? root : null), fonts: { ready: fontsReady } });
+  vi.stubGlobal("document", { getElementById: (id: string) => (id === "print-root" ? root : null), fonts: { ready: fontsReady, add: () => log.push("face added") } });
   // The desktop program answers a command on a later turn, as a message reply comes.
   const postMessage = (message: unknown) =>
     new Promise((resolve) => setTimeout(() => {
@@ -66,6 +67,25 @@ describe("printSheet", () => {
       expect(log).toEqual(["print with 1 sheet(s)", "print returned", "after, root holds 0"]);
     },
   );
+
+  it.each(["loads", "fails"])("holds the print until a face being added is in place, and prints when it %s", async (end) => {
+    install("no-afterprint");
+    let settle!: { resolve: () => void; reject: (e: Error) => void };
+    vi.stubGlobal("FontFace", class {
+      load() {
+        return new Promise<void>((resolve, reject) => (settle = { resolve, reject }));
+      }
+    });
+    const adding = addFace("MICR", "data:font/ttf;base64,AAAA").catch(() => false);
+    printSheet(sheet("check") as never, "check-1001", () => log.push("after"));
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(log).toEqual([]);
+    if (end === "loads") settle.resolve();
+    else settle.reject(new Error("bad font"));
+    await adding;
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(log).toEqual([...(end === "loads" ? ["face added"] : []), "print with 1 sheet(s)", "print returned", "after"]);
+  });
 
   it("waits for the fonts, and prints anyway when they fail", async () => {
     let fail!: (e: Error) => void;

@@ -3,6 +3,7 @@
 // cancelled.
 import { flushSave } from "../state/store";
 import { hasHost, invoke } from "../shell/host";
+import { facesSettled } from "./micr";
 
 export const PRINT_FALLBACK_MS = 400;
 /** How long the page waits for the desktop program to say how a print ended. */
@@ -76,8 +77,13 @@ export function printSheet(
   root.replaceChildren(...job);
   // What is about to be printed is on record before the print dialog takes the page.
   void flushSave();
-  const fontsReady: Promise<unknown> = document.fonts ? document.fonts.ready : Promise.resolve();
-  // A font that fails to load must not stop the print: it goes out in the fallback families.
+  // Every face the sheets may use is in place, and laid out once so that the fonts they need
+  // start loading, before the print takes its picture of the page. A font that fails to load
+  // must not stop the print: it goes out in the fallback families.
+  const fontsReady = facesSettled().then(() => {
+    void root.offsetHeight;
+    return document.fonts?.ready;
+  });
   void fontsReady.catch(() => undefined).then(() => titleForHost(jobName)).then(() => {
     let done = false;
     let returned = false;
