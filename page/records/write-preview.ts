@@ -1,6 +1,6 @@
 // The Write and Design tabs' preview of the check being written, and the Write tab's live texts
 // beside it: the amount in words, the format caption and the account's warnings.
-import { imagePool, renderSheet, sheetLayoutFor } from "../compose/sheet";
+import { drawSheet, sheetLayoutFor } from "../compose/sheet";
 import { fitPreview, previewContainers } from "../compose/fit";
 import { fmtOf, geo } from "../compose/geometry";
 import { abaValid, amountWords, esc } from "../state/arith";
@@ -20,7 +20,7 @@ export function renderPreview(): void {
   const c = draft.no ? draft : { ...draft, no: String(a.nextNo) };
 
   const layout = sheetLayoutFor(a, c, "preview");
-  for (const wrap of previewContainers()) wrap.replaceChildren(renderSheet(layout, imagePool(wrap)));
+  for (const wrap of previewContainers()) drawSheet(wrap, layout);
   fitPreview(geo(a));
 
   renderWriteTexts(a, c, fitNotes(layout.fit));
