@@ -47,8 +47,11 @@ function pillHtml(r: CheckRecord): string {
 // are kept and refilled, each cell written only when what it shows changed: new rows and new
 // text are what the browser must style, shape and lay out again.
 
-/** Up to this many rows are all drawn; beyond it only a window of them. */
-const ALL_ROWS_UP_TO = 200;
+/**
+ * Up to this many rows are all drawn; beyond it only a window of them. About a window's worth:
+ * a search that finds a hundred checks would otherwise lay out a hundred rows per keystroke.
+ */
+const ALL_ROWS_UP_TO = 40;
 const MARGIN_ROWS = 8;
 /** A row's height before one has been measured, in CSS pixels. */
 const ROW_GUESS_PX = 38;

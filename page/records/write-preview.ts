@@ -42,9 +42,22 @@ export function accountWarnings(a: Pick<Account, "stock" | "routing" | "acct">):
 /** The Write tab's live texts beside the preview: words, caption, account warnings, ghost note. */
 function renderWriteTexts(a: Account, c: CheckDraft, fitted: string[]): void {
   const cents = c.amountCents;
-  byId("cWords").textContent = Number.isFinite(cents) && cents > 0 ? `${amountWords(cents)} dollars` : "";
+  setText(byId("cWords"), Number.isFinite(cents) && cents > 0 ? `${amountWords(cents)} dollars` : "");
   const position = isMultiCheck(a) ? `, ${POSITIONS[Number(a.slot)] ?? POSITIONS[0]} position` : "";
-  byId("previewInfo").textContent = fmtOf(a).name + position;
-  byId("writeWarn").innerHTML = [...accountWarnings(a), ...fitted].map((w) => `<p class="warn">${esc(w)}</p>`).join("");
+  setText(byId("previewInfo"), fmtOf(a).name + position);
+  const warnings = [...accountWarnings(a), ...fitted].map((w) => `<p class="warn">${esc(w)}</p>`).join("");
+  const warn = byId("writeWarn");
+  if (shownWarnings.get(warn) !== warnings) {
+    warn.innerHTML = warnings;
+    shownWarnings.set(warn, warnings);
+  }
   byId("ghostNote").hidden = a.stock === "blank";
+}
+
+// Texts are written only when they change: writing the same text still makes the browser lay
+// the page out again, on every keystroke.
+const shownWarnings = new WeakMap<Element, string>();
+
+function setText(el: HTMLElement, text: string): void {
+  if (el.textContent !== text) el.textContent = text;
 }
