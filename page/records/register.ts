@@ -115,7 +115,11 @@ function rowWindow(table: HTMLElement): [number, number] {
   if (rect.height === 0) return [0, Math.min(count, Math.ceil(window.innerHeight / view.rowHeight) + MARGIN_ROWS)];
   const first = Math.max(0, Math.floor(-rect.top / view.rowHeight));
   const last = Math.max(first, Math.ceil((window.innerHeight - rect.top) / view.rowHeight));
-  return [Math.max(0, first - MARGIN_ROWS), Math.min(count, last + MARGIN_ROWS)];
+  const to = Math.min(count, last + MARGIN_ROWS);
+  // Scrolled further than a shorter list reaches (a search while far down): its last rows,
+  // which is where the page's scroll ends up once the table has shrunk.
+  const from = Math.max(0, Math.min(first - MARGIN_ROWS, to - (last - first) - 2 * MARGIN_ROWS));
+  return [from, to];
 }
 
 function spacer(): HTMLTableRowElement {

@@ -334,4 +334,15 @@ test("rows refilled by search, scrolling and voiding show their own check in eve
   await page.locator("#regTable tfoot").scrollIntoViewIfNeeded();
   await expect(page.locator("#regTable tbody tr", { hasText: "5000" }).first()).toBeVisible();
   await check("scrolled to the end");
+  // A search while far down finds fewer checks than the rows scrolled past (typed without
+  // focusing the box, which would scroll the page up to it first).
+  await page.evaluate(() => {
+    const box = document.querySelector<HTMLInputElement>("#regSearch")!;
+    box.value = "payee 1";
+    box.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+  await expect(page.locator("#regTable tbody tr:not(.pad)").first()).toBeAttached();
+  await page.locator("#regTable tfoot").scrollIntoViewIfNeeded();
+  await expect(page.locator("#regTable tbody tr", { hasText: "5001" }).first()).toBeInViewport();
+  await check("searched while scrolled to the end");
 });
