@@ -1,6 +1,6 @@
 // The register of recorded checks for the active account: search, total, the row actions
 // (print again, edit, void or restore) and the CSV export.
-import { esc, fmtDate, money, today } from "../state/arith";
+import { esc, money, today } from "../state/arith";
 import { A, S, saveNow } from "../state/store";
 import { sameId, storedNumber } from "../state/doc";
 import type { CheckRecord } from "../state/types";
@@ -11,33 +11,12 @@ import { printAllowed } from "../shell/terms";
 import { byNumber, csvFileName, registerCsv } from "./csv";
 import { download } from "./download";
 import { msg } from "./form";
-import { localDay, noteReprint, reprintTimes } from "./ledger";
+import { noteReprint } from "./ledger";
+import { fillSlot, newSlot, spacer, type RowSlot } from "./register-rows";
 import { haystack, searchChecks, searchQuery, type SearchResult } from "./register-search";
 
 function searchText(): string {
   return searchQuery(byId<HTMLInputElement>("regSearch").value);
-}
-
-/** A value as the register shows it: nothing for a missing one. */
-function plain(value: unknown): string {
-  return value === null || value === undefined ? "" : String(value);
-}
-
-function actionsHtml(id: string, isVoid: boolean): string {
-  const attr = esc(id);
-  return [
-    isVoid ? "" : `<button type="button" class="link" data-printrow="${attr}">Print</button>`,
-    `<button type="button" class="link" data-reprint="${attr}">Edit</button>`,
-    isVoid
-      ? `<button type="button" class="link" data-void="${attr}">Restore</button>`
-      : `<button type="button" class="link danger" data-void="${attr}">Void</button>`,
-  ].join("");
-}
-
-function pillHtml(r: CheckRecord): string {
-  const reprints = reprintTimes(r).map(localDay);
-  return (r.status === "void" ? `<span class="pill void">Void</span>` : `<span class="pill">Printed</span>`) +
-    (reprints.length ? ` <span class="reprinted">reprinted ${esc(reprints.join(", "))}</span>` : "");
 }
 
 // The register is drawn in a window: only the rows that can be seen (and a margin around them)
@@ -55,7 +34,6 @@ const ALL_ROWS_UP_TO = 40;
 const MARGIN_ROWS = 8;
 /** A row's height before one has been measured, in CSS pixels. */
 const ROW_GUESS_PX = 38;
-const TEXT_CELLS = 5;
 
 interface RegisterView {
   /** The active account's checks, newest number first, and the text each one is searched by. */
@@ -74,15 +52,6 @@ interface RegisterView {
 }
 
 let view: RegisterView = { rows: [], haystacks: [], found: undefined, shown: [], total: 0, from: 0, to: 0, rowHeight: ROW_GUESS_PX, measured: false };
-
-/** One drawn row and what its cells show now. */
-interface RowSlot {
-  tr: HTMLTableRowElement;
-  texts: string[];
-  pill: string;
-  id: string;
-  isVoid: boolean | null;
-}
 
 /** The table's parts while it shows checks (not the empty message). */
 interface DrawnTable {
@@ -120,50 +89,6 @@ function rowWindow(table: HTMLElement): [number, number] {
   // which is where the page's scroll ends up once the table has shrunk.
   const from = Math.max(0, Math.min(first - MARGIN_ROWS, to - (last - first) - 2 * MARGIN_ROWS));
   return [from, to];
-}
-
-function spacer(): HTMLTableRowElement {
-  const tr = document.createElement("tr");
-  tr.className = "pad";
-  tr.setAttribute("aria-hidden", "true");
-  const td = document.createElement("td");
-  td.colSpan = 7;
-  tr.append(td);
-  return tr;
-}
-
-function newSlot(): RowSlot {
-  const tr = document.createElement("tr");
-  const cells = Array.from({ length: TEXT_CELLS + 2 }, () => tr.insertCell());
-  cells[TEXT_CELLS - 1]!.className = "amt";
-  cells[TEXT_CELLS + 1]!.className = "acts";
-  return { tr, texts: [], pill: "", id: "", isVoid: null };
-}
-
-function fillSlot(slot: RowSlot, r: CheckRecord): void {
-  const isVoid = r.status === "void";
-  const id = plain(r.id);
-  const cells = slot.tr.cells;
-  const texts = [plain(r.no), fmtDate(r.date), plain(r.payee), plain(r.memo), `$${money(r.amountCents)}`];
-  for (let i = 0; i < TEXT_CELLS; i++) {
-    if (slot.texts[i] !== texts[i]) cells[i]!.textContent = texts[i]!;
-  }
-  slot.texts = texts;
-  const pill = pillHtml(r);
-  if (slot.pill !== pill) cells[TEXT_CELLS]!.innerHTML = pill;
-  slot.pill = pill;
-  const actions = cells[TEXT_CELLS + 1]!;
-  if (slot.isVoid !== isVoid) actions.innerHTML = actionsHtml(id, isVoid);
-  else if (slot.id !== id) {
-    // The same buttons for another check: only the check they act on changes.
-    for (const button of actions.children) {
-      for (const name of ["data-printrow", "data-reprint", "data-void"]) if (button.hasAttribute(name)) button.setAttribute(name, id);
-    }
-  }
-  slot.id = id;
-  slot.isVoid = isVoid;
-  if (isVoid) slot.tr.className = "void";
-  else slot.tr.removeAttribute("class");
 }
 
 function drawRows(t: DrawnTable, from: number, to: number): void {
