@@ -1,12 +1,15 @@
 // Figures at the size a business reaches after years of checks: keystrokes with 5,000 checks and
 // about 1 MB of images against the first-run document, keys sent at 10 per second, and the
 // register's render and search at 1,000 / 5,000 / 10,000 checks. Each figure is printed with a
-// ratio against an unbound input measured in the same page. Set PENNALOFT_DIST to run another
+// ratio against an unbound input measured in the same page; keystrokes and searches also with
+// the main thread's CPU time per event (bench/cpu-trace.ts), which a busy machine does not
+// inflate as it does wall-clock times. Set PENNALOFT_DIST to run another
 // build of the page (for example the build before a change) for comparison.
 import type { Page } from "@playwright/test";
 import { deflateSync } from "node:zlib";
 import { randomBytes } from "node:crypto";
 import { test, openApp, docWith } from "../tests/e2e/fixtures";
+import { cpuPerEvent, EVENT_MEASURE } from "./cpu-trace";
 
 const quantile = (xs: number[], q: number) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * q))]!;
 const ms = (n: number) => `${n.toFixed(2)} ms`;
@@ -86,7 +89,7 @@ async function floorTime(page: Page): Promise<number> {
 /** Per-event time of `events` input events on a control: the handlers, and the handlers plus the layout after them. */
 async function inputTimes(page: Page, selector: string, events: number): Promise<{ handler: number[]; withLayout: number[] }> {
   return page.evaluate(
-    ([sel, n]) => {
+    ([sel, n, measure]) => {
       const el = document.querySelector(sel as string) as HTMLInputElement;
       const handler: number[] = [];
       const withLayout: number[] = [];
@@ -99,13 +102,24 @@ async function inputTimes(page: Page, selector: string, events: number): Promise
         const t1 = performance.now();
         void document.body.offsetHeight;
         const t2 = performance.now();
+        performance.measure(measure as string, { start: t0, end: t2 });
         handler.push(t1 - t0);
         withLayout.push(t2 - t0);
       }
       return { handler, withLayout };
     },
-    [selector, events] as const,
+    [selector, events, EVENT_MEASURE] as const,
   );
+}
+
+/**
+ * Input events on a control as `inputTimes` sends them: wall-clock times, then as many again
+ * under a trace for the main thread's CPU time (tracing slows the page, so not both at once).
+ */
+async function inputFigures(page: Page, selector: string, events: number): Promise<{ handler: number[]; withLayout: number[]; cpu: number[] }> {
+  const times = await inputTimes(page, selector, events);
+  const cpu = await cpuPerEvent(page, () => inputTimes(page, selector, events));
+  return { ...times, cpu };
 }
 
 /** Keys typed at 10 per second: the time from each key's event to the end of its input handling. */
@@ -140,17 +154,42 @@ test("keystrokes with the first-run document and with 5,000 checks and 1 MB of i
     await addIdleInput(page);
     const floorP50 = await floorTime(page);
     console.log(`[${name}] unbound input (floor): p50 ${ms(floorP50)}`);
-    const payee = await inputTimes(page, "#cPayee", EVENTS);
+    const payee = await inputFigures(page, "#cPayee", EVENTS);
     report(`[${name}] payee keystroke, handler`, payee.handler, floorP50);
     report(`[${name}] payee keystroke, handler + layout`, payee.withLayout, floorP50);
+    report(`[${name}] payee keystroke, main-thread CPU`, payee.cpu, floorP50);
     await page.locator('.tabs [data-tab="accounts"]').click();
-    const bound = await inputTimes(page, '#tab-accounts [data-a="addr1"]', EVENTS);
+    const bound = await inputFigures(page, '#tab-accounts [data-a="addr1"]', EVENTS);
     report(`[${name}] bound field keystroke, handler`, bound.handler, floorP50);
     report(`[${name}] bound field keystroke, handler + layout`, bound.withLayout, floorP50);
+    report(`[${name}] bound field keystroke, main-thread CPU`, bound.cpu, floorP50);
     await page.locator('.tabs [data-tab="write"]').click();
     report(`[${name}] typed key to handled, 10 keys per second`, await typedDelays(page, "#cMemo", 40), floorP50);
   }
 });
+
+/** A search typed, narrowed, widened and cleared, five times: the time of each keystroke with its layout. */
+async function searchTimes(page: Page): Promise<number[]> {
+  return page.evaluate((measure) => {
+    const box = document.querySelector("#regSearch") as HTMLInputElement;
+    const out: number[] = [];
+    const budget = performance.now() + 20_000;
+    const words = ["P", "Pa", "Pay", "Paye", "Payee", "Payee ", "Payee 4", "Payee 42", "Payee 4", "Payee ", ""];
+    for (let i = 0; i < 5; i++) {
+      for (const word of words) {
+        if (performance.now() > budget) break;
+        const t = performance.now();
+        box.value = word;
+        box.dispatchEvent(new Event("input", { bubbles: true }));
+        void document.body.offsetHeight;
+        const end = performance.now();
+        performance.measure(measure, { start: t, end });
+        out.push(end - t);
+      }
+    }
+    return out;
+  }, EVENT_MEASURE);
+}
 
 test("register render and search at 1,000 / 5,000 / 10,000 checks", async ({ page }) => {
   for (const count of [1000, 5000, 10000]) {
@@ -173,23 +212,9 @@ test("register render and search at 1,000 / 5,000 / 10,000 checks", async ({ pag
       return out;
     });
     report(`[${count} checks] register shown`, render, floor);
-    const search = await page.evaluate(() => {
-      const box = document.querySelector("#regSearch") as HTMLInputElement;
-      const out: number[] = [];
-      const budget = performance.now() + 20_000;
-      const words = ["P", "Pa", "Pay", "Paye", "Payee", "Payee ", "Payee 4", "Payee 42", "Payee 4", "Payee ", ""];
-      for (let i = 0; i < 5; i++) {
-        for (const word of words) {
-          if (performance.now() > budget) break;
-          const t = performance.now();
-          box.value = word;
-          box.dispatchEvent(new Event("input", { bubbles: true }));
-          void document.body.offsetHeight;
-          out.push(performance.now() - t);
-        }
-      }
-      return out;
-    });
+    const search = await searchTimes(page);
+    const searchCpu = await cpuPerEvent(page, () => searchTimes(page));
     report(`[${count} checks] register search keystroke`, search, floor);
+    report(`[${count} checks] register search keystroke, main-thread CPU`, searchCpu, floor);
   }
 });

@@ -14,7 +14,7 @@ function inches(n: number): string {
 }
 
 /**
- * Image elements of a sheet about to be replaced, by their source. A rebuilt sheet moves an
+ * Image elements of a sheet about to be replaced, by their source. A rebuilt item moves an
  * element whose source did not change instead of making a new one: a new element decodes its
  * data URL again, which for a large logo costs a browser more than the rest of the sheet.
  */
@@ -22,14 +22,16 @@ export type ImagePool = Map<string, HTMLImageElement[]>;
 
 const sources = new WeakMap<HTMLImageElement, string>();
 
-export function imagePool(root: ParentNode): ImagePool {
+export function imagePool(roots: Iterable<ParentNode>): ImagePool {
   const pool: ImagePool = new Map();
-  for (const img of root.querySelectorAll("img")) {
-    const src = sources.get(img);
-    if (src === undefined) continue;
-    const same = pool.get(src);
-    if (same) same.push(img);
-    else pool.set(src, [img]);
+  for (const root of roots) {
+    for (const img of root.querySelectorAll("img")) {
+      const src = sources.get(img);
+      if (src === undefined) continue;
+      const same = pool.get(src);
+      if (same) same.push(img);
+      else pool.set(src, [img]);
+    }
   }
   return pool;
 }
@@ -47,7 +49,21 @@ function image(src: string, className: string, height: number, pool?: ImagePool)
   return img;
 }
 
-function renderItem(item: SheetItem, pool?: ImagePool): HTMLElement {
+/** What an item's element was made from, so a redraw can keep an element whose item is unchanged. */
+interface Made {
+  key: string;
+  src: string | undefined;
+}
+
+const madeFrom = new WeakMap<Element, Made>();
+
+/** Everything of an item but its image's source, which is compared apart (it may be megabytes). */
+function itemKey(item: SheetItem): string {
+  const { image: img, ...rest } = item;
+  return JSON.stringify([rest, img?.className, img?.height]);
+}
+
+function renderItem(item: SheetItem, pool?: ImagePool, key = itemKey(item)): HTMLElement {
   const el = document.createElement("div");
   el.className = item.className;
   const style = el.style;
@@ -65,17 +81,60 @@ function renderItem(item: SheetItem, pool?: ImagePool): HTMLElement {
   if (item.edit) el.dataset.edit = formatRef(item.edit);
   if (item.tag) el.dataset.tag = item.tag;
   if (item.title) el.title = item.title;
+  madeFrom.set(el, { key, src: item.image?.src });
   return el;
 }
 
-export function renderSheet(layout: SheetLayout, pool?: ImagePool): HTMLElement {
-  const sheet = document.createElement("div");
+function styleSheetRoot(sheet: HTMLElement, layout: SheetLayout): void {
   sheet.className = layout.className;
   sheet.style.fontSize = layout.fontSize;
   sheet.style.fontFamily = layout.fontFamily;
   sheet.style.setProperty("--lblf", layout.labelFamily);
+}
+
+export function renderSheet(layout: SheetLayout, pool?: ImagePool): HTMLElement {
+  const sheet = document.createElement("div");
+  styleSheetRoot(sheet, layout);
   sheet.append(...layout.items.map((item) => renderItem(item, pool)));
   return sheet;
+}
+
+/**
+ * Shows the sheet in a container, changing only what differs from the sheet it shows now: a
+ * keystroke changes one or two items, and every element made anew must be styled, shaped and
+ * laid out again. Elements of unchanged items stay as they are, in the new order.
+ */
+export function drawSheet(container: HTMLElement, layout: SheetLayout): void {
+  const sheet = container.firstElementChild;
+  if (!(sheet instanceof HTMLElement) || container.childElementCount !== 1 || !sheet.classList.contains("sheet")) {
+    container.replaceChildren(renderSheet(layout, imagePool([container])));
+    return;
+  }
+  styleSheetRoot(sheet, layout);
+  const unchanged = new Map<string, Element[]>();
+  for (const el of sheet.children) {
+    const made = madeFrom.get(el);
+    if (!made) continue;
+    const same = unchanged.get(made.key);
+    if (same) same.push(el);
+    else unchanged.set(made.key, [el]);
+  }
+  const keys = layout.items.map(itemKey);
+  const kept = layout.items.map((item, i) => {
+    const same = unchanged.get(keys[i]!);
+    const at = same?.findIndex((el) => madeFrom.get(el)!.src === item.image?.src) ?? -1;
+    return at < 0 ? undefined : same!.splice(at, 1)[0];
+  });
+  const keptSet = new Set(kept);
+  const leaving = [...sheet.children].filter((el) => !keptSet.has(el));
+  const pool = imagePool(leaving);
+  const next = layout.items.map((item, i) => kept[i] ?? renderItem(item, pool, keys[i]));
+  for (const el of leaving) el.remove();
+  let at = sheet.firstChild;
+  for (const el of next) {
+    if (el === at) at = at.nextSibling;
+    else sheet.insertBefore(el, at);
+  }
 }
 
 /** The sheet for the account and check as data, reading the document's shared settings once. */

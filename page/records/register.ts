@@ -1,6 +1,6 @@
 // The register of recorded checks for the active account: search, total, the row actions
 // (print again, edit, void or restore) and the CSV export.
-import { esc, fmtDate, money, today } from "../state/arith";
+import { esc, money, today } from "../state/arith";
 import { A, S, saveNow } from "../state/store";
 import { sameId, storedNumber } from "../state/doc";
 import type { CheckRecord } from "../state/types";
@@ -11,45 +11,27 @@ import { printAllowed } from "../shell/terms";
 import { byNumber, csvFileName, registerCsv } from "./csv";
 import { download } from "./download";
 import { msg } from "./form";
-import { localDay, noteReprint, reprintTimes } from "./ledger";
+import { noteReprint } from "./ledger";
+import { fillSlot, newSlot, spacer, type RowSlot } from "./register-rows";
+import { haystack, searchChecks, searchQuery, type SearchResult } from "./register-search";
 
 function searchText(): string {
-  return byId<HTMLInputElement>("regSearch").value.trim().toLowerCase();
-}
-
-/** The text a check is found by: its number, payee and memo. */
-function haystack(r: CheckRecord): string {
-  return [r.no, r.payee, r.memo ?? ""].join(" ").toLowerCase();
-}
-
-function row(r: CheckRecord): string {
-  const id = esc(r.id);
-  const isVoid = r.status === "void";
-  const actions = [
-    isVoid ? "" : `<button type="button" class="link" data-printrow="${id}">Print</button>`,
-    `<button type="button" class="link" data-reprint="${id}">Edit</button>`,
-    isVoid
-      ? `<button type="button" class="link" data-void="${id}">Restore</button>`
-      : `<button type="button" class="link danger" data-void="${id}">Void</button>`,
-  ].join("");
-  const reprints = reprintTimes(r).map(localDay);
-  const pill = (isVoid ? `<span class="pill void">Void</span>` : `<span class="pill">Printed</span>`) +
-    (reprints.length ? ` <span class="reprinted">reprinted ${esc(reprints.join(", "))}</span>` : "");
-  return (
-    `<tr${isVoid ? ' class="void"' : ""}>` +
-    `<td>${esc(r.no)}</td><td>${esc(fmtDate(r.date))}</td><td>${esc(r.payee)}</td><td>${esc(r.memo)}</td>` +
-    `<td class="amt">$${esc(money(r.amountCents))}</td><td>${pill}</td><td class="acts">${actions}</td></tr>`
-  );
+  return searchQuery(byId<HTMLInputElement>("regSearch").value);
 }
 
 // The register is drawn in a window: only the rows that can be seen (and a margin around them)
 // are in the page, so years of checks cost no more to show, search or scroll than a screenful.
 // The sorted rows and their search texts are made once per render (a change of the checks, the
-// account or the tab) and reused by every search keystroke and scroll.
+// account or the tab) and reused by every search keystroke and scroll. The rows of the window
+// are kept and refilled, each cell written only when what it shows changed: new rows and new
+// text are what the browser must style, shape and lay out again.
 
-/** Up to this many rows are all drawn; beyond it only a window of them. */
-const ALL_ROWS_UP_TO = 200;
-const MARGIN_ROWS = 12;
+/**
+ * Up to this many rows are all drawn; beyond it only a window of them. About a window's worth:
+ * a search that finds a hundred checks would otherwise lay out a hundred rows per keystroke.
+ */
+const ALL_ROWS_UP_TO = 40;
+const MARGIN_ROWS = 8;
 /** A row's height before one has been measured, in CSS pixels. */
 const ROW_GUESS_PX = 38;
 
@@ -57,6 +39,8 @@ interface RegisterView {
   /** The active account's checks, newest number first, and the text each one is searched by. */
   rows: CheckRecord[];
   haystacks: string[];
+  /** The last search of `rows`, which the next keystroke may narrow. */
+  found: SearchResult | undefined;
   /** The rows the search lets through, and their total without voids. */
   shown: CheckRecord[];
   total: number;
@@ -67,13 +51,25 @@ interface RegisterView {
   measured: boolean;
 }
 
-let view: RegisterView = { rows: [], haystacks: [], shown: [], total: 0, from: 0, to: 0, rowHeight: ROW_GUESS_PX, measured: false };
+let view: RegisterView = { rows: [], haystacks: [], found: undefined, shown: [], total: 0, from: 0, to: 0, rowHeight: ROW_GUESS_PX, measured: false };
+
+/** The table's parts while it shows checks (not the empty message). */
+interface DrawnTable {
+  body: HTMLTableSectionElement;
+  total: HTMLTableCellElement;
+  above: HTMLTableRowElement;
+  below: HTMLTableRowElement;
+  slots: RowSlot[];
+}
+
+let drawn: DrawnTable | null = null;
 
 function applySearch(q: string): void {
-  const shown = q ? view.rows.filter((_r, i) => view.haystacks[i]!.includes(q)) : view.rows;
+  const found = searchChecks(view.haystacks, q, view.found);
+  const shown = found.matches.map((i) => view.rows[i]!);
   // A record from a hand-edited backup may carry its amount as text, or none at all.
   const total = shown.reduce((sum, r) => (r.status === "void" ? sum : sum + storedNumber(r.amountCents)), 0);
-  view = { ...view, shown, total };
+  view = { ...view, found, shown, total };
 }
 
 /**
@@ -84,35 +80,42 @@ function rowWindow(table: HTMLElement): [number, number] {
   const count = view.shown.length;
   if (count <= ALL_ROWS_UP_TO) return [0, count];
   const rect = table.getBoundingClientRect();
-  const perScreen = Math.ceil(window.innerHeight / view.rowHeight);
   // A hidden table (another tab is open) draws the top of the list.
-  const first = rect.height === 0 ? 0 : Math.max(0, Math.floor(-rect.top / view.rowHeight));
-  return [Math.max(0, first - MARGIN_ROWS), Math.min(count, first + perScreen + MARGIN_ROWS)];
+  if (rect.height === 0) return [0, Math.min(count, Math.ceil(window.innerHeight / view.rowHeight) + MARGIN_ROWS)];
+  const first = Math.max(0, Math.floor(-rect.top / view.rowHeight));
+  const last = Math.max(first, Math.ceil((window.innerHeight - rect.top) / view.rowHeight));
+  const to = Math.min(count, last + MARGIN_ROWS);
+  // Scrolled further than a shorter list reaches (a search while far down): its last rows,
+  // which is where the page's scroll ends up once the table has shrunk.
+  const from = Math.max(0, Math.min(first - MARGIN_ROWS, to - (last - first) - 2 * MARGIN_ROWS));
+  return [from, to];
 }
 
-function spacer(rows: number): HTMLTableRowElement {
-  const tr = document.createElement("tr");
-  tr.className = "pad";
-  tr.setAttribute("aria-hidden", "true");
-  const td = document.createElement("td");
-  td.colSpan = 7;
-  tr.append(td);
-  tr.style.height = `${rows * view.rowHeight}px`;
-  return tr;
-}
-
-function drawRows(table: HTMLTableElement, from: number, to: number): void {
-  const body = table.tBodies[0];
-  if (!body) return;
-  body.innerHTML = view.shown.slice(from, to).map(row).join("");
-  if (view.shown.length > ALL_ROWS_UP_TO) {
+function drawRows(t: DrawnTable, from: number, to: number): void {
+  const windowed = view.shown.length > ALL_ROWS_UP_TO;
+  if (windowed) {
+    if (!t.above.isConnected) t.body.prepend(t.above);
+    if (!t.below.isConnected) t.body.append(t.below);
+  } else {
+    t.above.remove();
+    t.below.remove();
+  }
+  const count = to - from;
+  while (t.slots.length > count) t.slots.pop()!.tr.remove();
+  while (t.slots.length < count) {
+    const slot = newSlot();
+    t.body.insertBefore(slot.tr, t.below.isConnected ? t.below : null);
+    t.slots.push(slot);
+  }
+  t.slots.forEach((slot, k) => fillSlot(slot, view.shown[from + k]!));
+  if (windowed) {
     if (!view.measured) {
       // One forced layout, the first time a long register is shown, for the spacers' height.
-      const height = body.rows[0]?.offsetHeight ?? 0;
+      const height = t.slots[0]?.tr.offsetHeight ?? 0;
       if (height > 0) view = { ...view, rowHeight: height, measured: true };
     }
-    body.prepend(spacer(from));
-    body.append(spacer(view.shown.length - to));
+    t.above.style.height = `${from * view.rowHeight}px`;
+    t.below.style.height = `${(view.shown.length - to) * view.rowHeight}px`;
   }
   view.from = from;
   view.to = to;
@@ -126,20 +129,26 @@ function drawRegister(): void {
       ? "No checks match that search."
       : `No checks recorded for ${esc(A().name)} yet. Print one from the Write a check tab and it will show up here.`;
     table.innerHTML = `<tbody><tr><td class="empty">${text}</td></tr></tbody>`;
+    drawn = null;
     view.from = view.to = 0;
     return;
   }
-  table.innerHTML =
-    `<thead><tr><th>No.</th><th>Date</th><th>Payee</th><th>Memo</th><th class="amt">Amount</th><th>Status</th><th></th></tr></thead>` +
-    `<tbody></tbody>` +
-    `<tfoot><tr><td colspan="4">Total, excluding voids</td><td class="amt">$${esc(money(view.total))}</td><td colspan="2"></td></tr></tfoot>`;
-  drawRows(table, from, to);
+  if (!drawn) {
+    table.innerHTML =
+      `<thead><tr><th>No.</th><th>Date</th><th>Payee</th><th>Memo</th><th class="amt">Amount</th><th>Status</th><th></th></tr></thead>` +
+      `<tbody></tbody>` +
+      `<tfoot><tr><td colspan="4">Total, excluding voids</td><td class="amt"></td><td colspan="2"></td></tr></tfoot>`;
+    drawn = { body: table.tBodies[0]!, total: table.tFoot!.rows[0]!.cells[1]!, above: spacer(), below: spacer(), slots: [] };
+  }
+  const total = `$${money(view.total)}`;
+  if (drawn.total.textContent !== total) drawn.total.textContent = total;
+  drawRows(drawn, from, to);
 }
 
 export function renderRegister(): void {
   const a = A();
   const rows = byNumber(S.checks.filter((r) => sameId(r.acctId, a.id)), -1);
-  view = { ...view, rows, haystacks: rows.map(haystack) };
+  view = { ...view, rows, haystacks: rows.map(haystack), found: undefined };
   applySearch(searchText());
   drawRegister();
 }
@@ -152,10 +161,10 @@ function searchRegister(): void {
 /** After a scroll or resize: draws another window when the one in the page runs short. */
 function followScroll(): void {
   if (view.shown.length <= ALL_ROWS_UP_TO) return;
-  const table = byId<HTMLTableElement>("regTable");
-  const [from, to] = rowWindow(table);
+  if (!drawn) return;
+  const [from, to] = rowWindow(byId<HTMLTableElement>("regTable"));
   const slack = MARGIN_ROWS / 2;
-  if ((from < view.from || from > view.from + slack) || (to > view.to || to < view.to - slack)) drawRows(table, from, to);
+  if ((from < view.from || from > view.from + slack) || (to > view.to || to < view.to - slack)) drawRows(drawn, from, to);
 }
 
 function findRecord(id: string | undefined): CheckRecord | undefined {

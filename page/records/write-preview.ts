@@ -1,6 +1,6 @@
 // The Write and Design tabs' preview of the check being written, and the Write tab's live texts
 // beside it: the amount in words, the format caption and the account's warnings.
-import { imagePool, renderSheet, sheetLayoutFor } from "../compose/sheet";
+import { drawSheet, sheetLayoutFor } from "../compose/sheet";
 import { fitPreview, previewContainers } from "../compose/fit";
 import { fmtOf, geo } from "../compose/geometry";
 import { abaValid, amountWords, esc } from "../state/arith";
@@ -20,7 +20,7 @@ export function renderPreview(): void {
   const c = draft.no ? draft : { ...draft, no: String(a.nextNo) };
 
   const layout = sheetLayoutFor(a, c, "preview");
-  for (const wrap of previewContainers()) wrap.replaceChildren(renderSheet(layout, imagePool(wrap)));
+  for (const wrap of previewContainers()) drawSheet(wrap, layout);
   fitPreview(geo(a));
 
   renderWriteTexts(a, c, fitNotes(layout.fit));
@@ -42,9 +42,22 @@ export function accountWarnings(a: Pick<Account, "stock" | "routing" | "acct">):
 /** The Write tab's live texts beside the preview: words, caption, account warnings, ghost note. */
 function renderWriteTexts(a: Account, c: CheckDraft, fitted: string[]): void {
   const cents = c.amountCents;
-  byId("cWords").textContent = Number.isFinite(cents) && cents > 0 ? `${amountWords(cents)} dollars` : "";
+  setText(byId("cWords"), Number.isFinite(cents) && cents > 0 ? `${amountWords(cents)} dollars` : "");
   const position = isMultiCheck(a) ? `, ${POSITIONS[Number(a.slot)] ?? POSITIONS[0]} position` : "";
-  byId("previewInfo").textContent = fmtOf(a).name + position;
-  byId("writeWarn").innerHTML = [...accountWarnings(a), ...fitted].map((w) => `<p class="warn">${esc(w)}</p>`).join("");
+  setText(byId("previewInfo"), fmtOf(a).name + position);
+  const warnings = [...accountWarnings(a), ...fitted].map((w) => `<p class="warn">${esc(w)}</p>`).join("");
+  const warn = byId("writeWarn");
+  if (shownWarnings.get(warn) !== warnings) {
+    warn.innerHTML = warnings;
+    shownWarnings.set(warn, warnings);
+  }
   byId("ghostNote").hidden = a.stock === "blank";
+}
+
+// Texts are written only when they change: writing the same text still makes the browser lay
+// the page out again, on every keystroke.
+const shownWarnings = new WeakMap<Element, string>();
+
+function setText(el: HTMLElement, text: string): void {
+  if (el.textContent !== text) el.textContent = text;
 }

@@ -95,14 +95,18 @@ test.describe("dragging on the preview", () => {
         new PointerEvent(type, { bubbles: true, cancelable: true, pointerId: 1, isPrimary: true, button: 0, clientX: r.left + 5 + dx, clientY: r.top + 5 });
       const frame = () => new Promise((ok) => requestAnimationFrame(() => ok(null)));
       await frame();
+      // A redraw changes only the moved item: count the payee items made anew.
       let rebuilt = 0;
-      const observer = new MutationObserver((records) => (rebuilt += records.length));
-      for (const wrap of wraps) observer.observe(wrap, { childList: true });
+      const count = (records: MutationRecord[]) => {
+        for (const r of records) for (const n of r.addedNodes) if (n instanceof HTMLElement && n.dataset.drag === "field:payee") rebuilt++;
+      };
+      const observer = new MutationObserver(count);
+      for (const wrap of wraps) observer.observe(wrap, { childList: true, subtree: true });
       item.dispatchEvent(at("pointerdown", 0));
       for (let i = 1; i <= 25; i++) wraps[0]!.dispatchEvent(at("pointermove", i * 4));
       await frame();
       await frame();
-      rebuilt += observer.takeRecords().length;
+      count(observer.takeRecords());
       observer.disconnect();
       const w = window as unknown as { saves: number };
       const savesWhileMoving = w.saves;
@@ -248,5 +252,39 @@ test.describe("double-clicking the preview", () => {
       }
       await expect(page.locator(control)).toBeInViewport();
     });
+  }
+});
+
+test("a preview changed item by item over many edits shows exactly what a preview drawn afresh shows", async ({ page }) => {
+  await open(page);
+  // Both previews draw the same sheet; the Design one is emptied before each edit, so it is
+  // drawn afresh while the Write one is only ever changed in place.
+  const edits: Array<[string, string | number | boolean]> = [
+    ["#cPayee", "Jane Roe"],
+    ["#cAmount", "1234.56"],
+    ["#cPayee", "Jane Roe & Sons <b>x</b>"],
+    ['#tab-write [data-a="layout"]', 2],
+    ['[data-a="printLogo"]', false],
+    ["#cMemo", "Invoice 7"],
+    ['[data-a="fontPt"]', "14"],
+    ['[data-a="printLogo"]', true],
+    ['[data-a="valueBold"]', true],
+    ['#tab-write [data-a="layout"]', 0],
+    ["#cPayee", ""],
+    ['#tab-write [data-a="stock"]', 1],
+    ["#cAmount", "7"],
+  ];
+  for (const [selector, value] of edits) {
+    const [changed, fresh] = await page.evaluate(([sel, v]) => {
+      const [write, design] = ["write", "design"].map((t) => document.querySelector<HTMLElement>(`#tab-${t} .preview-wrap`)!);
+      design!.replaceChildren();
+      const el = document.querySelector<HTMLInputElement & HTMLSelectElement>(sel as string)!;
+      if (typeof v === "boolean") el.checked = v;
+      else if (typeof v === "number") el.selectedIndex = v;
+      else el.value = v as string;
+      el.dispatchEvent(new Event("input", { bubbles: true }));
+      return [write!.querySelector(".sheet")!.innerHTML, design!.querySelector(".sheet")!.innerHTML];
+    }, [selector, value] as const);
+    expect(changed, `after ${selector} = ${String(value)}`).toBe(fresh);
   }
 });

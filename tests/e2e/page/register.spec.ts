@@ -1,5 +1,5 @@
 // The register tab: order, search, totals, the row actions and the CSV file.
-import { test, expect, openApp, docWith, storedDoc } from "../fixtures";
+import { test, expect, openApp, docWith, storedDoc, answerDialogs } from "../fixtures";
 import type { Page } from "@playwright/test";
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
@@ -284,4 +284,65 @@ test("a register of thousands draws only the rows in view; scrolling, search, to
 
   await page.fill("#regSearch", "");
   await expect(page.locator("#regTable tfoot")).toContainText("$2,999.00");
+});
+
+test("rows refilled by search, scrolling and voiding show their own check in every cell and button", async ({ page }) => {
+  // Mixed rows (voids, reprints, memos of different lengths), so a row reused for another check
+  // has something to leave behind if a cell is not rewritten.
+  const many = Array.from({ length: 400 }, (_, i) =>
+    rec(`k${i}`, String(5000 + i), `Payee ${i % 37}`, 100 + i, {
+      memo: i % 4 ? `Memo ${i}` : "",
+      status: i % 3 ? "printed" : "void",
+      ...(i % 5 === 0 ? { reprints: ["2026-03-08T12:00:00.000Z"] } : {}),
+    }),
+  );
+  await open(page, docWith([BAKERY], { checks: many }));
+  answerDialogs(page);
+  const byNo = new Map(many.map((r) => [r.no, r]));
+  const check = async (step: string) => {
+    const drawn = await page.locator("#regTable tbody tr:not(.pad)").evaluateAll((trs) =>
+      trs.map((tr) => ({
+        cls: tr.className,
+        cells: [...tr.querySelectorAll("td")].slice(0, 6).map((td) => td.textContent),
+        buttons: [...tr.querySelectorAll("button")].map((b) => [b.textContent, b.dataset.printrow ?? b.dataset.reprint ?? b.dataset.void]),
+      })),
+    );
+    const stored = new Map(((await storedDoc(page)).checks as Array<{ no: string; status: string }>).map((r) => [r.no, r.status]));
+    expect(drawn.length, step).toBeGreaterThan(0);
+    for (const row of drawn) {
+      const r = byNo.get(row.cells[0]!)!;
+      const isVoid = stored.get(r.no) === "void";
+      const money = `$${(r.amountCents / 100).toFixed(2)}`;
+      const status = (isVoid ? "Void" : "Printed") + ("reprints" in r ? " reprinted " : "");
+      expect({ ...row, cells: row.cells.map((c, i) => (i === 5 ? c!.replace(/\d{4}-\d\d-\d\d/, "") : c)) }, `${step}: check ${r.no}`).toEqual({
+        cls: isVoid ? "void" : "",
+        cells: [r.no, "03/07/2026", r.payee, r.memo, money, status],
+        buttons: (isVoid ? ["Edit", "Restore"] : ["Print", "Edit", "Void"]).map((label) => [label, r.id]),
+      });
+    }
+  };
+  await check("first draw");
+  for (const q of ["payee 1", "payee 12", "payee 1", "memo 3", "", "5399"]) {
+    await page.fill("#regSearch", q);
+    await expect(page.locator("#regTable tbody tr:not(.pad)").first()).toBeVisible();
+    await check(`search "${q}"`);
+  }
+  await page.fill("#regSearch", "payee 3");
+  await page.locator("#regTable tbody tr:not(.pad)").nth(2).getByRole("button", { name: /^(Void|Restore)$/ }).click();
+  await check("after voiding or restoring a row");
+  await page.fill("#regSearch", "");
+  await page.locator("#regTable tfoot").scrollIntoViewIfNeeded();
+  await expect(page.locator("#regTable tbody tr", { hasText: "5000" }).first()).toBeVisible();
+  await check("scrolled to the end");
+  // A search while far down finds fewer checks than the rows scrolled past (typed without
+  // focusing the box, which would scroll the page up to it first).
+  await page.evaluate(() => {
+    const box = document.querySelector<HTMLInputElement>("#regSearch")!;
+    box.value = "payee 1";
+    box.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+  await expect(page.locator("#regTable tbody tr:not(.pad)").first()).toBeAttached();
+  await page.locator("#regTable tfoot").scrollIntoViewIfNeeded();
+  await expect(page.locator("#regTable tbody tr", { hasText: "5001" }).first()).toBeInViewport();
+  await check("searched while scrolled to the end");
 });
