@@ -4,6 +4,7 @@
 #pragma once
 
 #include "file_dialog.hpp"
+#include "file_worker.hpp"
 #include "reply.hpp"
 
 #include <optional>
@@ -23,13 +24,16 @@ struct Call {
 
 class Dispatcher {
 public:
-    explicit Dispatcher(FileDialogs& dialogs) : m_dialogs(dialogs) {}
+    // Every command that reads or writes a file runs on worker, in the order of the calls.
+    Dispatcher(FileDialogs& dialogs, FileWorker& worker) : m_dialogs(dialogs), m_worker(worker) {}
 
-    // Answers through reply exactly once, now or when a dialog closes.
+    // Answers through reply exactly once: at once for a refused call, otherwise when the file
+    // work is done or a dialog closes.
     void dispatch(Call call, ReplyHandle reply);
 
 private:
     FileDialogs& m_dialogs;
+    FileWorker& m_worker;
 };
 
 } // namespace pennaloft

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -139,6 +140,53 @@ private:
     bool m_finished = false;
 };
 
+// The state file as read before a save, with the file it was read from: the copy made of it
+// must be that very file.
+struct StateFile {
+    std::string content;
+    dev_t device;
+    ino_t inode;
+};
+
+std::optional<StateFile> read_state_file(const fs::path& state)
+{
+    auto before = file_status(state);
+    if (!before || !S_ISREG(before->st_mode))
+        return std::nullopt;
+    auto content = read_file(state);
+    if (!content)
+        return std::nullopt;
+    return StateFile{std::move(*content), before->st_dev, before->st_ino};
+}
+
+// Makes copy 1 of the state file about to be replaced: a second name for the same file, so the
+// text is not written again. The state file is then replaced by rename, never written in
+// place, so the copy keeps its text. Where the copies folder cannot link to the state file
+// (another file system, one without links), the text is written out as a new file.
+Status keep_as_copy(const fs::path& state, const StateFile& kept, const fs::path& copy)
+{
+    if (::link(state.c_str(), copy.c_str()) == 0) {
+        auto linked = file_status(copy);
+        if (!linked || linked->st_dev != kept.device || linked->st_ino != kept.inode) {
+            // Another writer replaced the state file after it was read.
+            ::unlink(copy.c_str());
+            return Error{changed_on_disk};
+        }
+        if (auto synced = sync_folder(copy.parent_path()); !synced) {
+            ::unlink(copy.c_str());
+            return synced;
+        }
+        return done();
+    }
+    int error_number = errno;
+    if (error_number != EXDEV && error_number != EPERM && error_number != EOPNOTSUPP && error_number != EMLINK)
+        return system_error("couldn't keep a copy of " + path_text(state) + " as", copy, error_number);
+    auto written = write_temporary(copy, kept.content);
+    if (!written)
+        return written.error();
+    return written->commit();
+}
+
 } // namespace
 
 int copy_ladder_depth(const std::array<std::optional<long long>, state_copy_count>& modified)
@@ -257,42 +305,42 @@ Status store_save(std::string_view document)
     // Nothing that exists is moved or replaced before every new byte is on the disk: on a
     // full disk or any other failure, the state file and all copies stay as they were.
     fs::path state = state_file(*folder);
-    std::optional<PendingWrite> new_copy;
+    std::optional<StateFile> kept;
     if (path_exists(state)) {
         // A state file that cannot be read (a folder in its place) has no content to keep: an
         // empty copy would only push the oldest real copy out.
-        auto old_content = read_file(state);
+        auto old_file = read_state_file(state);
         auto known = last_known().find(state.string());
-        if (old_content && known != last_known().end() && *old_content != known->second)
+        if (old_file && known != last_known().end() && old_file->content != known->second)
             return Error{changed_on_disk};
-        if (old_content && *old_content != document) {
+        if (old_file && old_file->content != document) {
             PENNALOFT_TRY(create_folders(*folder / "backups"));
-            if (!copy_is_recent(state_copy(*folder, 1))) {
-                auto written = write_temporary(state_copy(*folder, 1), *old_content);
-                if (!written)
-                    return written.error();
-                new_copy.emplace(std::move(*written));
-            }
+            if (!copy_is_recent(state_copy(*folder, 1)))
+                kept = std::move(*old_file);
         }
     }
     auto new_state = write_temporary(state, document);
     if (!new_state)
         return new_state.error();
 
-    if (!new_copy) {
+    if (!kept) {
         PENNALOFT_TRY(new_state->commit());
         last_known()[state.string()] = std::string(document);
         return done();
     }
+    fs::path copy = state_copy(*folder, 1);
     CopyShift shift(*folder, copy_depth(*folder));
     PENNALOFT_TRY(shift.run());
-    PENNALOFT_TRY(new_copy->commit());
+    PENNALOFT_TRY(keep_as_copy(state, *kept, copy));
     if (auto committed = new_state->commit(); !committed) {
         // The state file is as it was, so copy 1 would only repeat it: take it back out.
-        ::unlink(state_copy(*folder, 1).c_str());
+        ::unlink(copy.c_str());
         return committed.error();
     }
     shift.finish();
+    // A linked copy carries the time its text was saved; the ladder counts from the moment the
+    // copy was made. Only copy 1 holds that file now that the state file is a new one.
+    ::utimensat(AT_FDCWD, copy.c_str(), nullptr, 0);
     last_known()[state.string()] = std::string(document);
     return done();
 }

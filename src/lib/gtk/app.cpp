@@ -3,6 +3,7 @@
 #include "gtk_file_dialogs.hpp"
 #include "data_folder.hpp"
 #include "dispatcher.hpp"
+#include "file_worker.hpp"
 #include "webview.hpp"
 
 #include <cstdio>
@@ -22,9 +23,24 @@ constexpr int minimum_height = 640;
 struct Host {
     const HostOptions* options;
     std::unique_ptr<GtkFileDialogs> dialogs;
+    // Outlives the dispatcher; going last, it finishes the writes still queued.
+    std::unique_ptr<FileWorker> worker;
     std::unique_ptr<Dispatcher> dispatcher;
     std::string failure;
 };
+
+gboolean run_posted_cb(gpointer data)
+{
+    std::unique_ptr<std::function<void()>> posted(static_cast<std::function<void()>*>(data));
+    (*posted)();
+    return G_SOURCE_REMOVE;
+}
+
+// The worker's answers go back to the default main context, where the web view's replies live.
+void post_to_main(std::function<void()> posted)
+{
+    g_main_context_invoke(nullptr, run_posted_cb, new std::function<void()>(std::move(posted)));
+}
 
 void report_failure(const std::string& description)
 {
@@ -89,7 +105,8 @@ void activate_cb(GtkApplication* application, gpointer data)
     gtk_window_set_icon_name(GTK_WINDOW(window), application_id);
 
     host->dialogs = std::make_unique<GtkFileDialogs>(GTK_WINDOW(window));
-    host->dispatcher = std::make_unique<Dispatcher>(*host->dialogs);
+    host->worker = std::make_unique<FileWorker>(post_to_main);
+    host->dispatcher = std::make_unique<Dispatcher>(*host->dialogs, *host->worker);
     auto view = create_web_view(GTK_WINDOW(window), *host->dispatcher, *host->dialogs, *host->options);
     if (!view) {
         host->failure = view.error().message;
@@ -149,7 +166,7 @@ gint handle_local_options_cb(GApplication*, GVariantDict* options, gpointer)
 
 int run_app(const HostOptions& options, int argc, char** argv)
 {
-    Host host{&options, nullptr, nullptr, {}};
+    Host host{&options, nullptr, nullptr, nullptr, {}};
     // Not unique: a second start opens a second window in a second process, over the same
     // profile and data folder.
     g_autoptr(GtkApplication) application = gtk_application_new(application_id, G_APPLICATION_NON_UNIQUE);
