@@ -96,9 +96,10 @@ void age(const fs::path& path)
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
-void save(const std::string& text)
+// The dispatcher hands the store the page's text to keep.
+void save(std::string text)
 {
-    if (auto saved = pennaloft::store_save(text); !saved)
+    if (auto saved = pennaloft::store_save(std::move(text)); !saved)
         fail("store_save: " + saved.error().message);
 }
 
@@ -133,11 +134,11 @@ int main(int argc, char** argv)
             // Interleaved, so that a busy moment of the machine falls on all three alike.
             age(pennaloft::state_copy(data, 1));
             double start = now_ms();
-            save(with_copy);
+            save(std::move(with_copy));
             copying.push_back(now_ms() - start);
 
             start = now_ms();
-            save(without_copy);
+            save(std::move(without_copy));
             plain.push_back(now_ms() - start);
 
             start = now_ms();

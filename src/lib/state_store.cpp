@@ -28,6 +28,14 @@ fs::path state_copy(const fs::path& data_folder, int number)
     return data_folder / "backups" / ("pennaloft." + std::to_string(number) + ".json");
 }
 
+// What this process last read from or wrote to each state file. A save over anything else would
+// throw away what another window recorded: a check, a void, a new number.
+std::map<std::string, std::string>& last_known()
+{
+    static std::map<std::string, std::string> known;
+    return known;
+}
+
 namespace {
 
 Result<std::string> read_text(const fs::path& path)
@@ -140,27 +148,45 @@ private:
     bool m_finished = false;
 };
 
-// The state file as read before a save, with the file it was read from: the copy made of it
-// must be that very file.
+// The state file as found before a save: the copy made of it must be that very file.
 struct StateFile {
-    std::string content;
     dev_t device;
     ino_t inode;
 };
 
-std::optional<StateFile> read_state_file(const fs::path& state)
+// What the state file holds, looked at before a save without reading it into memory: whether
+// another writer changed it since this process last read or wrote it, and whether it differs
+// from the document being saved. Nothing when it cannot be read (a folder in its place).
+struct Found {
+    StateFile file;
+    bool changed_elsewhere;
+    bool differs;
+};
+
+std::optional<Found> look_at_state_file(const fs::path& state, std::string_view document)
 {
-    auto before = file_status(state);
-    if (!before || !S_ISREG(before->st_mode))
+    auto info = file_status(state);
+    if (!info || !S_ISREG(info->st_mode))
         return std::nullopt;
-    auto content = read_file(state);
-    if (!content)
+    Found found{{info->st_dev, info->st_ino}, false, false};
+    auto known = last_known().find(state.string());
+    if (known == last_known().end()) {
+        auto same = file_holds(state, document);
+        if (!same)
+            return std::nullopt;
+        found.differs = !*same;
+        return found;
+    }
+    auto unchanged = file_holds(state, known->second);
+    if (!unchanged)
         return std::nullopt;
-    return StateFile{std::move(*content), before->st_dev, before->st_ino};
+    found.changed_elsewhere = !*unchanged;
+    found.differs = known->second != document;
+    return found;
 }
 
 // Makes copy 1 of the state file about to be replaced: a second name for the same file, so the
-// text is not written again. The state file is then replaced by rename, never written in
+// text is not written again (the caller flushes the copies folder). The state file is then replaced by rename, never written in
 // place, so the copy keeps its text. Where the copies folder cannot link to the state file
 // (another file system, one without links), the text is written out as a new file.
 Status keep_as_copy(const fs::path& state, const StateFile& kept, const fs::path& copy)
@@ -172,16 +198,15 @@ Status keep_as_copy(const fs::path& state, const StateFile& kept, const fs::path
             ::unlink(copy.c_str());
             return Error{changed_on_disk};
         }
-        if (auto synced = sync_folder(copy.parent_path()); !synced) {
-            ::unlink(copy.c_str());
-            return synced;
-        }
         return done();
     }
     int error_number = errno;
     if (error_number != EXDEV && error_number != EPERM && error_number != EOPNOTSUPP && error_number != EMLINK)
         return system_error("couldn't keep a copy of " + path_text(state) + " as", copy, error_number);
-    auto written = write_temporary(copy, kept.content);
+    auto content = read_file(state);
+    if (!content)
+        return content.error();
+    auto written = write_temporary(copy, *content);
     if (!written)
         return written.error();
     return written->commit();
@@ -249,14 +274,6 @@ Result<std::string> store_dir()
     return path_text(*folder);
 }
 
-// What this process last read from or wrote to each state file. A save over anything else would
-// throw away what another window recorded: a check, a void, a new number.
-std::map<std::string, std::string>& last_known()
-{
-    static std::map<std::string, std::string> known;
-    return known;
-}
-
 Result<Loaded> store_load()
 {
     auto folder = data_folder();
@@ -293,7 +310,7 @@ Result<Loaded> store_load()
     return loaded;
 }
 
-Status store_save(std::string_view document)
+Status store_save(std::string document)
 {
     if (document.size() > document_size_limit)
         return Error{too_large_to_save};
@@ -309,30 +326,33 @@ Status store_save(std::string_view document)
     if (path_exists(state)) {
         // A state file that cannot be read (a folder in its place) has no content to keep: an
         // empty copy would only push the oldest real copy out.
-        auto old_file = read_state_file(state);
-        auto known = last_known().find(state.string());
-        if (old_file && known != last_known().end() && old_file->content != known->second)
+        auto found = look_at_state_file(state, document);
+        if (found && found->changed_elsewhere)
             return Error{changed_on_disk};
-        if (old_file && old_file->content != document) {
+        if (found && found->differs) {
             PENNALOFT_TRY(create_folders(*folder / "backups"));
             if (!copy_is_recent(state_copy(*folder, 1)))
-                kept = std::move(*old_file);
+                kept = found->file;
         }
     }
-    auto new_state = write_temporary(state, document);
-    if (!new_state)
-        return new_state.error();
-
     if (!kept) {
-        PENNALOFT_TRY(new_state->commit());
-        last_known()[state.string()] = std::string(document);
+        PENNALOFT_TRY(safe_write(state, document));
+        last_known()[state.string()] = std::move(document);
         return done();
     }
+
+    // Copy 1 takes its name before the new text is written, so that the one flush of the new
+    // file also carries the copies' renames on a journalled file system; the state file itself
+    // is only replaced once its copy is durable. Any failure puts every name back.
     fs::path copy = state_copy(*folder, 1);
     CopyShift shift(*folder, copy_depth(*folder));
     PENNALOFT_TRY(shift.run());
     PENNALOFT_TRY(keep_as_copy(state, *kept, copy));
-    if (auto committed = new_state->commit(); !committed) {
+    auto new_state = write_temporary(state, document);
+    Status committed = new_state ? sync_folder(copy.parent_path()) : Status(new_state.error());
+    if (committed)
+        committed = new_state->commit();
+    if (!committed) {
         // The state file is as it was, so copy 1 would only repeat it: take it back out.
         ::unlink(copy.c_str());
         return committed.error();
@@ -341,7 +361,7 @@ Status store_save(std::string_view document)
     // A linked copy carries the time its text was saved; the ladder counts from the moment the
     // copy was made. Only copy 1 holds that file now that the state file is a new one.
     ::utimensat(AT_FDCWD, copy.c_str(), nullptr, 0);
-    last_known()[state.string()] = std::string(document);
+    last_known()[state.string()] = std::move(document);
     return done();
 }
 
