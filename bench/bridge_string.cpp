@@ -5,10 +5,12 @@
 //
 // For a 1 MB and a 10 MB string, stored by JavaScriptCore as Latin-1 (8-bit: plain ASCII JSON)
 // and as UTF-16 (one character beyond Latin-1 anywhere in it), it prints the median of 15 runs
-// of the bridge's steps (src/lib/gtk/bridge.cpp read_call): the isWellFormed check, the
-// conversion to UTF-8 (jsc_value_to_string_as_bytes) and the copy into the std::string the
-// dispatcher takes; and a floor measured in the same process: one copy of the same number of
-// bytes into a fresh std::string.
+// of the bridge's steps (src/lib/gtk/bridge.cpp read_call): the isWellFormed check and the
+// conversion to UTF-8 (jsc_value_to_string_as_bytes), which the bridge makes; the copy into a
+// std::string, which it no longer makes (the document stays in the conversion's bytes); and a
+// floor measured in the same process: one copy of the same number of bytes into a fresh
+// std::string. "with copy" and "now" are the bridge's time per save before and after, as
+// ratios to the floor.
 #include <jsc/jsc.h>
 
 #include <algorithm>
@@ -36,8 +38,8 @@ double median(std::vector<double> values)
 int main()
 {
     JSCContext* context = jsc_context_new();
-    std::printf("%-6s %-7s %14s %12s %10s %10s %8s\n", "size", "storage", "isWellFormed", "to UTF-8", "copy", "floor",
-                "ratio");
+    std::printf("%-6s %-7s %14s %12s %10s %10s %10s %6s\n", "size", "storage", "isWellFormed", "to UTF-8", "copy", "floor",
+                "with copy", "now");
     for (int megabytes : {1, 10}) {
         for (bool wide : {false, true}) {
             std::string script = "'{\"logo\":\"' + 'A'.repeat(" + std::to_string(megabytes) + " * 1048576) + '" +
@@ -64,9 +66,11 @@ int main()
                 std::string again(text);
                 floors.push_back(now_ms() - start);
             }
-            double total = median(checks) + median(conversions) + median(copies);
-            std::printf("%2d MB  %-7s %11.2f ms %9.2f ms %7.2f ms %7.2f ms %8.1f\n", megabytes, wide ? "UTF-16" : "Latin-1",
-                        median(checks), median(conversions), median(copies), median(floors), total / median(floors));
+            double now = median(checks) + median(conversions);
+            double with_copy = now + median(copies);
+            std::printf("%2d MB  %-7s %11.2f ms %9.2f ms %7.2f ms %7.2f ms %10.1f %6.1f\n", megabytes,
+                        wide ? "UTF-16" : "Latin-1", median(checks), median(conversions), median(copies), median(floors),
+                        with_copy / median(floors), now / median(floors));
             g_object_unref(document);
         }
     }

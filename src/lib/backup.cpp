@@ -57,9 +57,9 @@ void choose_backup_target(FileDialogs& dialogs, DialogRequest request,
     });
 }
 
-Answer write_backup(const fs::path& target, const std::string& document)
+Answer write_backup(const fs::path& target, const DocumentText& document)
 {
-    if (auto written = safe_write(target, document); !written)
+    if (auto written = safe_write(target, document.view()); !written)
         return written.error();
     return Value::text(path_text(target));
 }
@@ -84,21 +84,19 @@ Answer read_backup(const fs::path& chosen)
 
 } // namespace
 
-void export_backup(std::string document, FileDialogs& dialogs, FileWorker& worker, ReplyHandle reply)
+void export_backup(DocumentText document, FileDialogs& dialogs, FileWorker& worker, ReplyHandle reply)
 {
     if (document.size() > document_size_limit)
         return reply->answer(Error{backup_too_large});
     if (auto folder = data_folder(); !folder)
         return reply->answer(folder.error());
 
-    auto shared_document = std::make_shared<std::string>(std::move(document));
     choose_backup_target(dialogs, backup_dialog_request(DialogMode::Save),
-                         [shared_document, &worker, reply](std::optional<fs::path> target) {
+                         [document, &worker, reply](std::optional<fs::path> target) {
                              if (!target)
                                  return reply->answer(Value::null());
-                             worker.run([target = *target, shared_document] {
-                                 return write_backup(target, *shared_document);
-                             }, reply);
+                             worker.run([target = *target, document] { return write_backup(target, document); },
+                                        reply);
                          });
 }
 

@@ -1,6 +1,7 @@
 // Backup files moved between the user's disk and the page through the native file dialogs.
 #pragma once
 
+#include "document_text.hpp"
 #include "file_dialog.hpp"
 #include "file_worker.hpp"
 #include "reply.hpp"
@@ -20,7 +21,7 @@ DialogRequest backup_dialog_request(DialogMode mode);
 std::filesystem::path with_backup_extension(const std::filesystem::path& chosen);
 
 // Answers the written path, or null when the user cancels. The file is written on worker.
-void export_backup(std::string document, FileDialogs& dialogs, FileWorker& worker, ReplyHandle reply);
+void export_backup(DocumentText document, FileDialogs& dialogs, FileWorker& worker, ReplyHandle reply);
 
 // Answers the chosen file's text, or null when the user cancels. The file is read on worker.
 void import_backup(FileDialogs& dialogs, FileWorker& worker, ReplyHandle reply);

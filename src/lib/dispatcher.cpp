@@ -72,10 +72,8 @@ void run_store_load(Call&, Context& context, ReplyHandle reply)
 
 void run_store_save(Call& call, Context& context, ReplyHandle reply)
 {
-    // Shared rather than copied: std::function wants a copyable job, and the document may be
-    // megabytes. The job runs once, so the store may take the text over.
-    auto document = std::make_shared<std::string>(std::move(call.document));
-    context.worker.run([document] { return answer_of(store_save(std::move(*document))); }, std::move(reply));
+    context.worker.run([document = std::move(call.document)] { return answer_of(store_save(document)); },
+                       std::move(reply));
 }
 
 void run_store_copies(Call&, Context& context, ReplyHandle reply)

@@ -3,6 +3,7 @@
 // document where the table says one is needed.
 #pragma once
 
+#include "document_text.hpp"
 #include "file_dialog.hpp"
 #include "file_worker.hpp"
 #include "reply.hpp"
@@ -18,7 +19,7 @@ enum class ArgumentKind { Missing, NotText, NotUnicode, Text };
 struct Call {
     std::string name;
     ArgumentKind document_kind = ArgumentKind::Missing;
-    std::string document; // only with ArgumentKind::Text
+    DocumentText document; // only with ArgumentKind::Text
     std::optional<double> number = std::nullopt; // args.number when it is a number
 };
 

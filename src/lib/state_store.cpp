@@ -30,9 +30,9 @@ fs::path state_copy(const fs::path& data_folder, int number)
 
 // What this process last read from or wrote to each state file. A save over anything else would
 // throw away what another window recorded: a check, a void, a new number.
-std::map<std::string, std::string>& last_known()
+std::map<std::string, DocumentText>& last_known()
 {
-    static std::map<std::string, std::string> known;
+    static std::map<std::string, DocumentText> known;
     return known;
 }
 
@@ -177,11 +177,11 @@ std::optional<Found> look_at_state_file(const fs::path& state, std::string_view 
         found.differs = !*same;
         return found;
     }
-    auto unchanged = file_holds(state, known->second);
+    auto unchanged = file_holds(state, known->second.view());
     if (!unchanged)
         return std::nullopt;
     found.changed_elsewhere = !*unchanged;
-    found.differs = known->second != document;
+    found.differs = known->second.view() != document;
     return found;
 }
 
@@ -310,7 +310,7 @@ Result<Loaded> store_load()
     return loaded;
 }
 
-Status store_save(std::string document)
+Status store_save(DocumentText document)
 {
     if (document.size() > document_size_limit)
         return Error{too_large_to_save};
@@ -326,7 +326,7 @@ Status store_save(std::string document)
     if (path_exists(state)) {
         // A state file that cannot be read (a folder in its place) has no content to keep: an
         // empty copy would only push the oldest real copy out.
-        auto found = look_at_state_file(state, document);
+        auto found = look_at_state_file(state, document.view());
         if (found && found->changed_elsewhere)
             return Error{changed_on_disk};
         if (found && found->differs) {
@@ -336,7 +336,7 @@ Status store_save(std::string document)
         }
     }
     if (!kept) {
-        PENNALOFT_TRY(safe_write(state, document));
+        PENNALOFT_TRY(safe_write(state, document.view()));
         last_known()[state.string()] = std::move(document);
         return done();
     }
@@ -348,7 +348,7 @@ Status store_save(std::string document)
     CopyShift shift(*folder, copy_depth(*folder));
     PENNALOFT_TRY(shift.run());
     PENNALOFT_TRY(keep_as_copy(state, *kept, copy));
-    auto new_state = write_temporary(state, document);
+    auto new_state = write_temporary(state, document.view());
     Status committed = new_state ? sync_folder(copy.parent_path()) : Status(new_state.error());
     if (committed)
         committed = new_state->commit();
