@@ -186,8 +186,8 @@ std::optional<Found> look_at_state_file(const fs::path& state, std::string_view 
 }
 
 // Makes copy 1 of the state file about to be replaced: a second name for the same file, so the
-// text is not written again (the caller flushes the copies folder). The state file is then replaced by rename, never written in
-// place, so the copy keeps its text. Where the copies folder cannot link to the state file
+// text is not written again (the caller flushes the copies folder). The state file is then
+// replaced by rename, never written in place, so the copy keeps its text. Where the copies folder cannot link to the state file
 // (another file system, one without links), the text is written out as a new file.
 Status keep_as_copy(const fs::path& state, const StateFile& kept, const fs::path& copy)
 {
@@ -341,15 +341,16 @@ Status store_save(DocumentText document)
         return done();
     }
 
-    // Copy 1 takes its name before the new text is written, so that the one flush of the new
-    // file also carries the copies' renames on a journalled file system; the state file itself
-    // is only replaced once its copy is durable. Any failure puts every name back.
+    auto new_state = write_temporary(state, document.view());
+    if (!new_state)
+        return new_state.error();
+    // The copies move only once the new text is on the disk, and the state file is replaced
+    // only once its copy is: a kill at any point loses neither. Any failure puts every name back.
     fs::path copy = state_copy(*folder, 1);
     CopyShift shift(*folder, copy_depth(*folder));
     PENNALOFT_TRY(shift.run());
     PENNALOFT_TRY(keep_as_copy(state, *kept, copy));
-    auto new_state = write_temporary(state, document.view());
-    Status committed = new_state ? sync_folder(copy.parent_path()) : Status(new_state.error());
+    Status committed = sync_folder(copy.parent_path());
     if (committed)
         committed = new_state->commit();
     if (!committed) {

@@ -37,9 +37,12 @@ gboolean run_posted_cb(gpointer data)
 }
 
 // The worker's answers go back to the default main context, where the web view's replies live.
+// An idle source, not g_main_context_invoke: once the main loop has ended (the worker finishing
+// the last saves as the program exits) that would run the answer on the worker's thread, against
+// a web view that is gone; an idle source then never runs.
 void post_to_main(std::function<void()> posted)
 {
-    g_main_context_invoke(nullptr, run_posted_cb, new std::function<void()>(std::move(posted)));
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_posted_cb, new std::function<void()>(std::move(posted)), nullptr);
 }
 
 void report_failure(const std::string& description)
