@@ -157,6 +157,23 @@ TEST_F(DispatcherTest, FileWorkRunsInOrderOffTheCallingThread)
         EXPECT_NE(thread, std::this_thread::get_id());
 }
 
+// The window closes while saves are still queued: the program stops its worker only after they
+// have all reached the disk.
+TEST_F(DispatcherTest, StoppingTheWorkerFinishesTheQueuedSaves)
+{
+    {
+        FileWorker closing{main_loop.poster()};
+        Dispatcher last_calls{dialogs, closing};
+        for (int number = 1; number <= 10; ++number)
+            last_calls.dispatch(Call{"store_save", ArgumentKind::Text, "{\"v\":" + std::to_string(number) + "}"},
+                                make_reply([this](Answer answer) { answers.push_back(std::move(answer)); }));
+    }
+    EXPECT_EQ(read_bytes(data() / "pennaloft.json"), "{\"v\":10}");
+    settle(10);
+    for (const auto& answer : answers)
+        EXPECT_TRUE(answer.ok()) << answer.error().message;
+}
+
 TEST_F(DispatcherTest, DataFolderPathThatIsNotUnicodeIsShownWithReplacementCharacters)
 {
     fs::path odd = scratch() / "caf\xE9";
