@@ -28,10 +28,11 @@ for ((run = 1; run <= runs; run++)); do
   confirmed=${confirmed:-0}
   # The last confirmed document is the old one; the one after it may have been saved just
   # before the kill without its line being written: that is the new one.
-  stale=$(find "$XDG_DATA_HOME/Pennaloft" -name '.*.tmp' | wc -l)
+  # A kill before the first save made the folder leaves nothing to look at.
+  stale=$({ find "$XDG_DATA_HOME/Pennaloft" -name '.*.tmp' 2>/dev/null || true; } | wc -l)
   [ "$stale" -gt 0 ] && killed_in_copy=$((killed_in_copy + 1))
   found=$("$program" check)
-  left=$(find "$XDG_DATA_HOME/Pennaloft" -name '.*.tmp' | wc -l)
+  left=$({ find "$XDG_DATA_HOME/Pennaloft" -name '.*.tmp' 2>/dev/null || true; } | wc -l)
   temporaries=$((temporaries + left))
   number=${found#document }
   if [ "$found" = "$number" ] || { [ "$number" != "$confirmed" ] && [ "$number" != $((confirmed + 1)) ]; }; then

@@ -57,48 +57,58 @@ void choose_backup_target(FileDialogs& dialogs, DialogRequest request,
     });
 }
 
+Answer write_backup(const fs::path& target, const DocumentText& document)
+{
+    if (auto written = safe_write(target, document.view()); !written)
+        return written.error();
+    return Value::text(path_text(target));
+}
+
+Answer read_backup(const fs::path& chosen)
+{
+    struct stat info {};
+    if (::stat(chosen.c_str(), &info) != 0)
+        return system_error("couldn't look at", chosen, errno);
+    if (static_cast<unsigned long long>(info.st_size) > document_size_limit)
+        return Error{backup_too_large};
+    auto bytes = read_file(chosen);
+    if (!bytes)
+        return bytes.error();
+    // The size can change between the look and the read.
+    if (bytes->size() > document_size_limit)
+        return Error{backup_too_large};
+    if (!is_valid_utf8(*bytes))
+        return Error{"couldn't read " + path_text(chosen) + ": the file is not valid UTF-8 text"};
+    return Value::text(std::move(*bytes));
+}
+
 } // namespace
 
-void export_backup(std::string document, FileDialogs& dialogs, ReplyHandle reply)
+void export_backup(DocumentText document, FileDialogs& dialogs, FileWorker& worker, ReplyHandle reply)
 {
     if (document.size() > document_size_limit)
         return reply->answer(Error{backup_too_large});
     if (auto folder = data_folder(); !folder)
         return reply->answer(folder.error());
 
-    auto shared_document = std::make_shared<std::string>(std::move(document));
     choose_backup_target(dialogs, backup_dialog_request(DialogMode::Save),
-                         [shared_document, reply](std::optional<fs::path> target) {
+                         [document, &worker, reply](std::optional<fs::path> target) {
                              if (!target)
                                  return reply->answer(Value::null());
-                             if (auto written = safe_write(*target, *shared_document); !written)
-                                 return reply->answer(written.error());
-                             reply->answer(Value::text(path_text(*target)));
+                             worker.run([target = *target, document] { return write_backup(target, document); },
+                                        reply);
                          });
 }
 
-void import_backup(FileDialogs& dialogs, ReplyHandle reply)
+void import_backup(FileDialogs& dialogs, FileWorker& worker, ReplyHandle reply)
 {
     if (auto folder = data_folder(); !folder)
         return reply->answer(folder.error());
 
-    dialogs.choose(backup_dialog_request(DialogMode::Open), [reply](std::optional<fs::path> chosen) {
+    dialogs.choose(backup_dialog_request(DialogMode::Open), [&worker, reply](std::optional<fs::path> chosen) {
         if (!chosen || chosen->empty())
             return reply->answer(Value::null());
-        struct stat info {};
-        if (::stat(chosen->c_str(), &info) != 0)
-            return reply->answer(system_error("couldn't look at", *chosen, errno));
-        if (static_cast<unsigned long long>(info.st_size) > document_size_limit)
-            return reply->answer(Error{backup_too_large});
-        auto bytes = read_file(*chosen);
-        if (!bytes)
-            return reply->answer(bytes.error());
-        // The size can change between the look and the read.
-        if (bytes->size() > document_size_limit)
-            return reply->answer(Error{backup_too_large});
-        if (!is_valid_utf8(*bytes))
-            return reply->answer(Error{"couldn't read " + path_text(*chosen) + ": the file is not valid UTF-8 text"});
-        reply->answer(Value::text(std::move(*bytes)));
+        worker.run([chosen = *chosen] { return read_backup(chosen); }, reply);
     });
 }
 

@@ -1,7 +1,9 @@
 // Backup files moved between the user's disk and the page through the native file dialogs.
 #pragma once
 
+#include "document_text.hpp"
 #include "file_dialog.hpp"
+#include "file_worker.hpp"
 #include "reply.hpp"
 
 #include <filesystem>
@@ -18,10 +20,10 @@ DialogRequest backup_dialog_request(DialogMode mode);
 // A typed name without an extension gets ".pennaloft".
 std::filesystem::path with_backup_extension(const std::filesystem::path& chosen);
 
-// Answers the written path, or null when the user cancels.
-void export_backup(std::string document, FileDialogs& dialogs, ReplyHandle reply);
+// Answers the written path, or null when the user cancels. The file is written on worker.
+void export_backup(DocumentText document, FileDialogs& dialogs, FileWorker& worker, ReplyHandle reply);
 
-// Answers the chosen file's text, or null when the user cancels.
-void import_backup(FileDialogs& dialogs, ReplyHandle reply);
+// Answers the chosen file's text, or null when the user cancels. The file is read on worker.
+void import_backup(FileDialogs& dialogs, FileWorker& worker, ReplyHandle reply);
 
 } // namespace pennaloft

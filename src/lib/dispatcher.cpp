@@ -19,59 +19,86 @@ Answer answer_of(Status status)
     return Value::null();
 }
 
-void run_store_dir(Call&, FileDialogs&, ReplyHandle reply)
+struct Context {
+    FileDialogs& dialogs;
+    FileWorker& worker;
+};
+
+Answer dir_answer()
 {
     auto folder = store_dir();
     if (!folder)
-        return reply->answer(folder.error());
-    reply->answer(Value::text(std::move(*folder)));
+        return folder.error();
+    return Value::text(std::move(*folder));
 }
 
-void run_store_load(Call&, FileDialogs&, ReplyHandle reply)
+Answer load_answer()
 {
     auto loaded = store_load();
     if (!loaded)
-        return reply->answer(loaded.error());
+        return loaded.error();
     Value document = loaded->document ? Value::text(std::move(*loaded->document)) : Value::null();
-    reply->answer(Value::object({{"path", Value::text(std::move(loaded->path))}, {"document", std::move(document)}}));
+    return Value::object({{"path", Value::text(std::move(loaded->path))}, {"document", std::move(document)}});
 }
 
-void run_store_save(Call& call, FileDialogs&, ReplyHandle reply)
-{
-    reply->answer(answer_of(store_save(call.document)));
-}
-
-void run_store_copies(Call&, FileDialogs&, ReplyHandle reply)
+Answer copies_answer()
 {
     auto copies = store_copies();
     if (!copies)
-        return reply->answer(copies.error());
+        return copies.error();
     Value::List list;
     for (const auto& copy : *copies)
         list.push_back(Value::object({{"number", Value::number(copy.number)},
                                       {"modified", Value::number(copy.modified_milliseconds)}}));
-    reply->answer(Value::list(std::move(list)));
+    return Value::list(std::move(list));
 }
 
-void run_store_copy(Call& call, FileDialogs&, ReplyHandle reply)
+Answer copy_answer(int number)
 {
-    auto text = store_copy(static_cast<int>(*call.number));
+    auto text = store_copy(number);
     if (!text)
-        return reply->answer(text.error());
-    reply->answer(Value::text(std::move(*text)));
+        return text.error();
+    return Value::text(std::move(*text));
 }
 
-void run_export_backup(Call& call, FileDialogs& dialogs, ReplyHandle reply)
+void run_store_dir(Call&, Context& context, ReplyHandle reply)
 {
-    export_backup(std::move(call.document), dialogs, std::move(reply));
+    context.worker.run(dir_answer, std::move(reply));
 }
 
-void run_import_backup(Call&, FileDialogs& dialogs, ReplyHandle reply)
+void run_store_load(Call&, Context& context, ReplyHandle reply)
 {
-    import_backup(dialogs, std::move(reply));
+    context.worker.run(load_answer, std::move(reply));
 }
 
-void run_print_title(Call& call, FileDialogs&, ReplyHandle reply)
+void run_store_save(Call& call, Context& context, ReplyHandle reply)
+{
+    context.worker.run([document = std::move(call.document)] { return answer_of(store_save(document)); },
+                       std::move(reply));
+}
+
+void run_store_copies(Call&, Context& context, ReplyHandle reply)
+{
+    context.worker.run(copies_answer, std::move(reply));
+}
+
+void run_store_copy(Call& call, Context& context, ReplyHandle reply)
+{
+    int number = static_cast<int>(*call.number);
+    context.worker.run([number] { return copy_answer(number); }, std::move(reply));
+}
+
+void run_export_backup(Call& call, Context& context, ReplyHandle reply)
+{
+    export_backup(std::move(call.document), context.dialogs, context.worker, std::move(reply));
+}
+
+void run_import_backup(Call&, Context& context, ReplyHandle reply)
+{
+    import_backup(context.dialogs, context.worker, std::move(reply));
+}
+
+void run_print_title(Call& call, Context&, ReplyHandle reply)
 {
     set_print_title(std::move(*call.title));
     reply->answer(Value::null());
@@ -83,7 +110,7 @@ enum class Needs { Nothing, Document, CopyNumber, Title };
 struct Command {
     std::string_view name;
     Needs needs;
-    void (*run)(Call& call, FileDialogs& dialogs, ReplyHandle reply);
+    void (*run)(Call& call, Context& context, ReplyHandle reply);
 };
 
 constexpr std::array commands{
@@ -144,7 +171,8 @@ void Dispatcher::dispatch(Call call, ReplyHandle reply)
         return reply->answer(Error{call.name + " needs a copy number from 1 to " + std::to_string(state_copy_count) + "."});
     if (command->needs == Needs::Title && !call.title)
         return reply->answer(Error{call.name + " needs a title given as text."});
-    command->run(call, m_dialogs, std::move(reply));
+    Context context{m_dialogs, m_worker};
+    command->run(call, context, std::move(reply));
 }
 
 } // namespace pennaloft

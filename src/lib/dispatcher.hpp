@@ -3,7 +3,9 @@
 // document where the table says one is needed.
 #pragma once
 
+#include "document_text.hpp"
 #include "file_dialog.hpp"
+#include "file_worker.hpp"
 #include "reply.hpp"
 
 #include <optional>
@@ -17,20 +19,23 @@ enum class ArgumentKind { Missing, NotText, NotUnicode, Text };
 struct Call {
     std::string name;
     ArgumentKind document_kind = ArgumentKind::Missing;
-    std::string document; // only with ArgumentKind::Text
+    DocumentText document; // only with ArgumentKind::Text
     std::optional<double> number = std::nullopt; // args.number when it is a number
     std::optional<std::string> title = std::nullopt; // args.title when it is Unicode text
 };
 
 class Dispatcher {
 public:
-    explicit Dispatcher(FileDialogs& dialogs) : m_dialogs(dialogs) {}
+    // Every command that reads or writes a file runs on worker, in the order of the calls.
+    Dispatcher(FileDialogs& dialogs, FileWorker& worker) : m_dialogs(dialogs), m_worker(worker) {}
 
-    // Answers through reply exactly once, now or when a dialog closes.
+    // Answers through reply exactly once: at once for a refused call, otherwise when the file
+    // work is done or a dialog closes.
     void dispatch(Call call, ReplyHandle reply);
 
 private:
     FileDialogs& m_dialogs;
+    FileWorker& m_worker;
 };
 
 } // namespace pennaloft

@@ -98,6 +98,28 @@ Result<std::string> read_file(const fs::path& path)
     return bytes;
 }
 
+Result<bool> file_holds(const fs::path& path, std::string_view bytes)
+{
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.is_open())
+        return system_error("couldn't open", path, errno);
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (count == 0)
+            return bytes.empty();
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return system_error("couldn't read", path, errno);
+        }
+        auto size = static_cast<std::size_t>(count);
+        if (size > bytes.size() || std::memcmp(buffer, bytes.data(), size) != 0)
+            return false;
+        bytes.remove_prefix(size);
+    }
+}
+
 fs::path safe_write_temporary(const fs::path& target, long long nanoseconds_since_epoch)
 {
     std::string name = target.filename().native();

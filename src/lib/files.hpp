@@ -20,6 +20,10 @@ Status create_folders(const std::filesystem::path& folder);
 
 Result<std::string> read_file(const std::filesystem::path& path);
 
+// Whether the file holds exactly bytes: read piece by piece, so that comparing a large file
+// costs no copy of it in memory.
+Result<bool> file_holds(const std::filesystem::path& path, std::string_view bytes);
+
 bool path_exists(const std::filesystem::path& path);
 
 Error system_error(std::string_view step, const std::filesystem::path& path, int error_number);

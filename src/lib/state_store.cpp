@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -25,6 +26,14 @@ fs::path state_file(const fs::path& data_folder)
 fs::path state_copy(const fs::path& data_folder, int number)
 {
     return data_folder / "backups" / ("pennaloft." + std::to_string(number) + ".json");
+}
+
+// What this process last read from or wrote to each state file. A save over anything else would
+// throw away what another window recorded: a check, a void, a new number.
+std::map<std::string, DocumentText>& last_known()
+{
+    static std::map<std::string, DocumentText> known;
+    return known;
 }
 
 namespace {
@@ -139,6 +148,70 @@ private:
     bool m_finished = false;
 };
 
+// The state file as found before a save: the copy made of it must be that very file.
+struct StateFile {
+    dev_t device;
+    ino_t inode;
+};
+
+// What the state file holds, looked at before a save without reading it into memory: whether
+// another writer changed it since this process last read or wrote it, and whether it differs
+// from the document being saved. Nothing when it cannot be read (a folder in its place).
+struct Found {
+    StateFile file;
+    bool changed_elsewhere;
+    bool differs;
+};
+
+std::optional<Found> look_at_state_file(const fs::path& state, std::string_view document)
+{
+    auto info = file_status(state);
+    if (!info || !S_ISREG(info->st_mode))
+        return std::nullopt;
+    Found found{{info->st_dev, info->st_ino}, false, false};
+    auto known = last_known().find(state.string());
+    if (known == last_known().end()) {
+        auto same = file_holds(state, document);
+        if (!same)
+            return std::nullopt;
+        found.differs = !*same;
+        return found;
+    }
+    auto unchanged = file_holds(state, known->second.view());
+    if (!unchanged)
+        return std::nullopt;
+    found.changed_elsewhere = !*unchanged;
+    found.differs = known->second.view() != document;
+    return found;
+}
+
+// Makes copy 1 of the state file about to be replaced: a second name for the same file, so the
+// text is not written again (the caller flushes the copies folder). The state file is then
+// replaced by rename, never written in place, so the copy keeps its text. Where the copies folder cannot link to the state file
+// (another file system, one without links), the text is written out as a new file.
+Status keep_as_copy(const fs::path& state, const StateFile& kept, const fs::path& copy)
+{
+    if (::link(state.c_str(), copy.c_str()) == 0) {
+        auto linked = file_status(copy);
+        if (!linked || linked->st_dev != kept.device || linked->st_ino != kept.inode) {
+            // Another writer replaced the state file after it was read.
+            ::unlink(copy.c_str());
+            return Error{changed_on_disk};
+        }
+        return done();
+    }
+    int error_number = errno;
+    if (error_number != EXDEV && error_number != EPERM && error_number != EOPNOTSUPP && error_number != EMLINK)
+        return system_error("couldn't keep a copy of " + path_text(state) + " as", copy, error_number);
+    auto content = read_file(state);
+    if (!content)
+        return content.error();
+    auto written = write_temporary(copy, *content);
+    if (!written)
+        return written.error();
+    return written->commit();
+}
+
 } // namespace
 
 int copy_ladder_depth(const std::array<std::optional<long long>, state_copy_count>& modified)
@@ -201,14 +274,6 @@ Result<std::string> store_dir()
     return path_text(*folder);
 }
 
-// What this process last read from or wrote to each state file. A save over anything else would
-// throw away what another window recorded: a check, a void, a new number.
-std::map<std::string, std::string>& last_known()
-{
-    static std::map<std::string, std::string> known;
-    return known;
-}
-
 Result<Loaded> store_load()
 {
     auto folder = data_folder();
@@ -245,7 +310,7 @@ Result<Loaded> store_load()
     return loaded;
 }
 
-Status store_save(std::string_view document)
+Status store_save(DocumentText document)
 {
     if (document.size() > document_size_limit)
         return Error{too_large_to_save};
@@ -257,43 +322,47 @@ Status store_save(std::string_view document)
     // Nothing that exists is moved or replaced before every new byte is on the disk: on a
     // full disk or any other failure, the state file and all copies stay as they were.
     fs::path state = state_file(*folder);
-    std::optional<PendingWrite> new_copy;
+    std::optional<StateFile> kept;
     if (path_exists(state)) {
         // A state file that cannot be read (a folder in its place) has no content to keep: an
         // empty copy would only push the oldest real copy out.
-        auto old_content = read_file(state);
-        auto known = last_known().find(state.string());
-        if (old_content && known != last_known().end() && *old_content != known->second)
+        auto found = look_at_state_file(state, document.view());
+        if (found && found->changed_elsewhere)
             return Error{changed_on_disk};
-        if (old_content && *old_content != document) {
+        if (found && found->differs) {
             PENNALOFT_TRY(create_folders(*folder / "backups"));
-            if (!copy_is_recent(state_copy(*folder, 1))) {
-                auto written = write_temporary(state_copy(*folder, 1), *old_content);
-                if (!written)
-                    return written.error();
-                new_copy.emplace(std::move(*written));
-            }
+            if (!copy_is_recent(state_copy(*folder, 1)))
+                kept = found->file;
         }
     }
-    auto new_state = write_temporary(state, document);
-    if (!new_state)
-        return new_state.error();
-
-    if (!new_copy) {
-        PENNALOFT_TRY(new_state->commit());
-        last_known()[state.string()] = std::string(document);
+    if (!kept) {
+        PENNALOFT_TRY(safe_write(state, document.view()));
+        last_known()[state.string()] = std::move(document);
         return done();
     }
+
+    auto new_state = write_temporary(state, document.view());
+    if (!new_state)
+        return new_state.error();
+    // The copies move only once the new text is on the disk, and the state file is replaced
+    // only once its copy is: a kill at any point loses neither. Any failure puts every name back.
+    fs::path copy = state_copy(*folder, 1);
     CopyShift shift(*folder, copy_depth(*folder));
     PENNALOFT_TRY(shift.run());
-    PENNALOFT_TRY(new_copy->commit());
-    if (auto committed = new_state->commit(); !committed) {
+    PENNALOFT_TRY(keep_as_copy(state, *kept, copy));
+    Status committed = sync_folder(copy.parent_path());
+    if (committed)
+        committed = new_state->commit();
+    if (!committed) {
         // The state file is as it was, so copy 1 would only repeat it: take it back out.
-        ::unlink(state_copy(*folder, 1).c_str());
+        ::unlink(copy.c_str());
         return committed.error();
     }
     shift.finish();
-    last_known()[state.string()] = std::string(document);
+    // A linked copy carries the time its text was saved; the ladder counts from the moment the
+    // copy was made. Only copy 1 holds that file now that the state file is a new one.
+    ::utimensat(AT_FDCWD, copy.c_str(), nullptr, 0);
+    last_known()[state.string()] = std::move(document);
     return done();
 }
 

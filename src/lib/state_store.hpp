@@ -2,6 +2,7 @@
 // limits that keep a runaway document from filling the disk.
 #pragma once
 
+#include "document_text.hpp"
 #include "result.hpp"
 
 #include <array>
@@ -66,7 +67,7 @@ Result<Loaded> store_load();
 // Writes the document, first keeping the file's earlier content as copy 1 when it changes.
 // Every new byte reaches the disk before any existing file moves; on any failure the state
 // file and the copies are as they were and no temporary file is left.
-Status store_save(std::string_view document);
+Status store_save(DocumentText document);
 
 // Removes the temporary files of the state file's and the copies' safe writes that a killed
 // process left behind, and nothing else. Returns how many went.

@@ -34,18 +34,27 @@ struct Outcome {
 class BackupTest : public DataHomeTest {
 protected:
     ScriptedDialogs dialogs;
-    Dispatcher dispatcher{dialogs};
+    MainLoop main_loop;
+    // Started at the first call: a mount namespace belongs to the thread that entered it, so a
+    // worker started before a test made its fault (a read-only folder) would not meet it.
+    std::optional<FileWorker> worker;
+    std::optional<Dispatcher> dispatcher;
 
     Outcome call(const std::string& name, std::optional<std::string> document = std::nullopt)
     {
         Outcome outcome;
         {
             Call call{name, document ? ArgumentKind::Text : ArgumentKind::Missing, document.value_or("")};
-            dispatcher.dispatch(std::move(call), make_reply([&outcome](Answer answer) {
+            if (!dispatcher) {
+                worker.emplace(main_loop.poster());
+                dispatcher.emplace(dialogs, *worker);
+            }
+            dispatcher->dispatch(std::move(call), make_reply([&outcome](Answer answer) {
                 ++outcome.answers;
                 outcome.last = std::move(answer);
             }));
         }
+        main_loop.run_until([&outcome] { return outcome.answers > 0; });
         EXPECT_EQ(outcome.answers, 1) << name << " must answer exactly once";
         return outcome;
     }

@@ -18,8 +18,16 @@ public:
 class DispatcherTest : public DataHomeTest {
 protected:
     HeldDialogs dialogs;
-    Dispatcher dispatcher{dialogs};
+    MainLoop main_loop;
+    FileWorker worker{main_loop.poster()};
+    Dispatcher dispatcher{dialogs, worker};
     std::vector<Answer> answers;
+
+    // Runs the main loop until count answers have come.
+    void settle(std::size_t count)
+    {
+        main_loop.run_until([&] { return answers.size() >= count; });
+    }
 
     void call(const std::string& name, ArgumentKind kind = ArgumentKind::Missing, std::string document = {})
     {
@@ -95,6 +103,7 @@ TEST_F(DispatcherTest, StoreAnswersHaveTheirShapes)
     call("store_dir");
     call("store_save", ArgumentKind::Text, "{\"v\":1}");
     call("store_load");
+    settle(3);
     ASSERT_EQ(answers.size(), 3u);
     ASSERT_TRUE(answers[0].ok());
     EXPECT_EQ(*answers[0].value().as_text(), data().string());
@@ -112,6 +121,7 @@ TEST_F(DispatcherTest, StoreAnswersHaveTheirShapes)
     answers.clear();
     call("store_save", ArgumentKind::Text, "{\"v\":2}");
     call("store_copies");
+    settle(2);
     ASSERT_EQ(answers.size(), 2u);
     ASSERT_TRUE(answers[1].ok());
     const auto* list = answers[1].value().as_list();
@@ -125,11 +135,52 @@ TEST_F(DispatcherTest, StoreAnswersHaveTheirShapes)
     EXPECT_NE((*copy)[1].value.as_number(), nullptr);
 }
 
+// The file work runs on the worker thread; each answer reaches the caller only through the
+// main loop, in the order of the calls, and a load sent after saves reads the last of them.
+TEST_F(DispatcherTest, FileWorkRunsInOrderOffTheCallingThread)
+{
+    for (int number = 1; number <= 20; ++number)
+        call("store_save", ArgumentKind::Text, "{\"v\":" + std::to_string(number) + "}");
+    call("store_load");
+    call("store_save", ArgumentKind::Text, "{\"v\":\"last\"}");
+    call("store_copy", ArgumentKind::Missing);
+    EXPECT_EQ(answers.size(), 1u) << "only the refused call answers before the main loop runs";
+    settle(23);
+    ASSERT_EQ(answers.size(), 23u);
+    ASSERT_FALSE(answers[0].ok()) << "the refusal answered first";
+    for (std::size_t index = 1; index < answers.size(); ++index)
+        ASSERT_TRUE(answers[index].ok()) << index << ": " << answers[index].error().message;
+    const auto* loaded = answers[21].value().as_object();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(*(*loaded)[1].value.as_text(), "{\"v\":20}");
+    EXPECT_EQ(read_bytes(data() / "pennaloft.json"), "{\"v\":\"last\"}");
+    for (auto thread : main_loop.posted_from())
+        EXPECT_NE(thread, std::this_thread::get_id());
+}
+
+// The window closes while saves are still queued: the program stops its worker only after they
+// have all reached the disk.
+TEST_F(DispatcherTest, StoppingTheWorkerFinishesTheQueuedSaves)
+{
+    {
+        FileWorker closing{main_loop.poster()};
+        Dispatcher last_calls{dialogs, closing};
+        for (int number = 1; number <= 10; ++number)
+            last_calls.dispatch(Call{"store_save", ArgumentKind::Text, "{\"v\":" + std::to_string(number) + "}"},
+                                make_reply([this](Answer answer) { answers.push_back(std::move(answer)); }));
+    }
+    EXPECT_EQ(read_bytes(data() / "pennaloft.json"), "{\"v\":10}");
+    settle(10);
+    for (const auto& answer : answers)
+        EXPECT_TRUE(answer.ok()) << answer.error().message;
+}
+
 TEST_F(DispatcherTest, DataFolderPathThatIsNotUnicodeIsShownWithReplacementCharacters)
 {
     fs::path odd = scratch() / "caf\xE9";
     ::setenv("XDG_DATA_HOME", odd.c_str(), 1);
     call("store_dir");
+    settle(1);
     ASSERT_TRUE(answers.at(0).ok());
     EXPECT_EQ(*answers[0].value().as_text(), (scratch() / "caf\xEF\xBF\xBD" / "Pennaloft").string());
 }

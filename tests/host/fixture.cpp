@@ -14,6 +14,41 @@
 
 namespace pennaloft::testing {
 
+FileWorker::PostToMain MainLoop::poster()
+{
+    return [this](std::function<void()> posted) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(std::move(posted));
+            m_posters.push_back(std::this_thread::get_id());
+        }
+        m_posted.notify_one();
+    };
+}
+
+void MainLoop::run_until(const std::function<bool()>& done)
+{
+    while (!done()) {
+        std::function<void()> next;
+        {
+            std::unique_lock lock(m_mutex);
+            if (!m_posted.wait_for(lock, std::chrono::minutes(1), [this] { return !m_queue.empty(); })) {
+                ADD_FAILURE() << "nothing was posted to the main loop for a minute";
+                return;
+            }
+            next = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        next();
+    }
+}
+
+std::vector<std::thread::id> MainLoop::posted_from() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_posters;
+}
+
 void DataHomeTest::SetUp()
 {
     std::string pattern = (fs::temp_directory_path() / "pennaloft-host-XXXXXX").string();

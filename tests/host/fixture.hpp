@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "file_worker.hpp"
+
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pennaloft::testing {
@@ -38,6 +45,24 @@ private:
     std::vector<fs::path> m_mounts;
     std::string m_saved_xdg;
     bool m_had_xdg = false;
+};
+
+// Stands in for the GTK main loop: the file worker posts its answers here, and the test runs
+// them on its own thread while it waits for what it needs.
+class MainLoop {
+public:
+    FileWorker::PostToMain poster();
+    // Runs what is posted until done() holds; fails the test when nothing more comes for a
+    // minute (a command that never answers).
+    void run_until(const std::function<bool()>& done);
+    // The threads that posted, so a test can see the work did not run on its own thread.
+    std::vector<std::thread::id> posted_from() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_posted;
+    std::deque<std::function<void()>> m_queue;
+    std::vector<std::thread::id> m_posters;
 };
 
 std::string read_bytes(const fs::path& path);

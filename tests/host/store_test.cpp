@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
+#include <ctime>
 #include <optional>
 
 namespace pennaloft::testing {
@@ -382,11 +384,13 @@ TEST_F(StoreTest, FullDiskKeepsTheStateFileAndEveryCopyAndLeavesNoTemporaryFile)
 {
     struct Case {
         const char* why;
-        std::size_t state_size; // the state file before the failing save
-        std::size_t new_size;   // the document of the failing save
+        std::size_t state_size; // the state file before the save
+        std::size_t new_size;   // the document of the save
+        bool fits;
     } cases[] = {
-        {"the new state file does not fit", 1, 256 * 1024},
-        {"the new copy of a large state file does not fit", 30 * 1024, 1},
+        {"the new state file does not fit", 1, 256 * 1024, false},
+        // Copy 1 is the earlier state file under a second name: it takes no room of its own.
+        {"a large state file is kept as copy 1 on a nearly full disk", 30 * 1024, 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -407,12 +411,19 @@ TEST_F(StoreTest, FullDiskKeepsTheStateFileAndEveryCopyAndLeavesNoTemporaryFile)
         for (int number = 1; number <= 5; ++number)
             copies_before.push_back(read_bytes(copy(number)));
 
-        auto saved = store_save(std::string(c.new_size, 'z'));
-        ASSERT_FALSE(saved.ok());
-        EXPECT_NE(saved.error().message.find("No space left on device"), std::string::npos) << saved.error().message;
-        EXPECT_EQ(read_bytes(state()), old_state);
-        for (int number = 1; number <= 5; ++number)
-            EXPECT_EQ(read_bytes(copy(number)), copies_before[number - 1]) << "copy " << number;
+        std::string new_state(c.new_size, 'z');
+        auto saved = store_save(new_state);
+        if (c.fits) {
+            ASSERT_TRUE(saved.ok()) << saved.error().message;
+            EXPECT_EQ(read_bytes(state()), new_state);
+            EXPECT_EQ(read_bytes(copy(1)), old_state);
+        } else {
+            ASSERT_FALSE(saved.ok());
+            EXPECT_NE(saved.error().message.find("No space left on device"), std::string::npos) << saved.error().message;
+            EXPECT_EQ(read_bytes(state()), old_state);
+            for (int number = 1; number <= 5; ++number)
+                EXPECT_EQ(read_bytes(copy(number)), copies_before[number - 1]) << "copy " << number;
+        }
         EXPECT_TRUE(leftover_temporaries(data()).empty());
         EXPECT_TRUE(leftover_temporaries(data() / "backups").empty());
         ::umount2(data().c_str(), MNT_DETACH);
@@ -508,6 +519,81 @@ TEST_F(StoreTest, ASaveOverAFileChangedElsewhereIsRefusedUntilItIsReadAgain)
     EXPECT_EQ(reread->document, "{\"window\":\"other\",\"checks\":[1001]}");
     save("{\"window\":\"other\",\"checks\":[1001],\"edit\":3}");
     EXPECT_EQ(read_bytes(state()), "{\"window\":\"other\",\"checks\":[1001],\"edit\":3}");
+}
+
+} // namespace
+} // namespace pennaloft::testing
+
+namespace pennaloft::testing {
+namespace {
+
+struct stat status_of(const fs::path& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+// Copy 1 is the file that was the state file (a second name, not a second writing of its
+// text), and the new state file is always a new file: changing the state file in place
+// afterwards, as another program might, leaves the copies alone.
+TEST_F(StoreTest, CopyOneIsTheEarlierStateFileItselfAndOutlivesChangesToTheNewOne)
+{
+    save("first");
+    // Saved long ago: the copy made now still counts as made now for the copy interval.
+    set_modified_offset(state(), -3600);
+    ino_t first = status_of(state()).st_ino;
+    save("second");
+    EXPECT_EQ(status_of(copy(1)).st_ino, first) << "copy 1 was written anew instead of linked";
+    EXPECT_EQ(status_of(copy(1)).st_nlink, 1u);
+    EXPECT_NE(status_of(state()).st_ino, first);
+    EXPECT_LT(std::abs(status_of(copy(1)).st_mtime - ::time(nullptr)), 60)
+        << "copy 1 keeps the hour-old time of its text: the copy interval would not hold the next copy off";
+
+    write_bytes(state(), "edited in place");
+    age_copy();
+    ASSERT_TRUE(store_load().ok());
+    save("fourth");
+    EXPECT_EQ(read_bytes(copy(1)), "edited in place");
+    EXPECT_EQ(read_bytes(copy(2)), "first");
+    EXPECT_EQ(read_bytes(state()), "fourth");
+    for (int number = 1; number <= 2; ++number) {
+        EXPECT_EQ(status_of(copy(number)).st_nlink, 1u) << "copy " << number;
+        EXPECT_EQ(mode_of(copy(number)), 0600u) << "copy " << number;
+    }
+    EXPECT_TRUE(leftover_temporaries(data()).empty());
+    EXPECT_TRUE(leftover_temporaries(data() / "backups").empty());
+}
+
+// The copies folder on another file system (its own mount): no link can reach it, so the copy
+// is written out, with the same ladder; when that written copy does not fit, nothing moves.
+TEST_F(StoreTest, CopiesFolderOnAnotherDiskGetsWrittenCopies)
+{
+    save("first");
+    fs::create_directories(data() / "backups");
+    mount_small_disk(data() / "backups", 64 * 1024);
+    if (IsSkipped())
+        return;
+    save("second");
+    age_copy();
+    save("third");
+    EXPECT_EQ(read_bytes(state()), "third");
+    EXPECT_EQ(read_bytes(copy(1)), "second");
+    EXPECT_EQ(read_bytes(copy(2)), "first");
+
+    std::string large(100 * 1024, 'L');
+    age_copy();
+    save(large);
+    age_copy();
+    auto saved = store_save("after the large one");
+    ASSERT_FALSE(saved.ok());
+    EXPECT_NE(saved.error().message.find("No space left on device"), std::string::npos) << saved.error().message;
+    EXPECT_EQ(read_bytes(state()), large);
+    EXPECT_EQ(read_bytes(copy(1)), "third");
+    EXPECT_EQ(read_bytes(copy(2)), "second");
+    EXPECT_EQ(read_bytes(copy(3)), "first");
+    EXPECT_TRUE(leftover_temporaries(data()).empty());
+    EXPECT_TRUE(leftover_temporaries(data() / "backups").empty());
 }
 
 } // namespace

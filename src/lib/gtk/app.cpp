@@ -3,6 +3,7 @@
 #include "gtk_file_dialogs.hpp"
 #include "data_folder.hpp"
 #include "dispatcher.hpp"
+#include "file_worker.hpp"
 #include "webview.hpp"
 
 #include <cstdio>
@@ -24,9 +25,27 @@ struct Host {
     const HostOptions* options;
     GtkWindow* window; // owned by the application; null until the first activation
     std::unique_ptr<GtkFileDialogs> dialogs;
+    // Outlives the dispatcher; going last, it finishes the writes still queued.
+    std::unique_ptr<FileWorker> worker;
     std::unique_ptr<Dispatcher> dispatcher;
     std::string failure;
 };
+
+gboolean run_posted_cb(gpointer data)
+{
+    std::unique_ptr<std::function<void()>> posted(static_cast<std::function<void()>*>(data));
+    (*posted)();
+    return G_SOURCE_REMOVE;
+}
+
+// The worker's answers go back to the default main context, where the web view's replies live.
+// An idle source, not g_main_context_invoke: once the main loop has ended (the worker finishing
+// the last saves as the program exits) that would run the answer on the worker's thread, against
+// a web view that is gone; an idle source then never runs.
+void post_to_main(std::function<void()> posted)
+{
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_posted_cb, new std::function<void()>(std::move(posted)), nullptr);
+}
 
 void report_failure(const std::string& description)
 {
@@ -128,7 +147,8 @@ void activate_cb(GtkApplication* application, gpointer data)
     gtk_window_set_icon_name(GTK_WINDOW(window), application_id);
 
     host->dialogs = std::make_unique<GtkFileDialogs>(GTK_WINDOW(window));
-    host->dispatcher = std::make_unique<Dispatcher>(*host->dialogs);
+    host->worker = std::make_unique<FileWorker>(post_to_main);
+    host->dispatcher = std::make_unique<Dispatcher>(*host->dialogs, *host->worker);
     auto view = create_web_view(GTK_WINDOW(window), *host->dispatcher, *host->dialogs, *host->options);
     if (!view) {
         host->failure = view.error().message;
@@ -188,7 +208,7 @@ gint handle_local_options_cb(GApplication*, GVariantDict* options, gpointer)
 
 int run_app(const HostOptions& options, int argc, char** argv)
 {
-    Host host{&options, nullptr, nullptr, nullptr, {}};
+    Host host{&options, nullptr, nullptr, nullptr, nullptr, {}};
     // Unique per user through the session bus: a second start asks the first to show its window
     // and ends. Without a session bus every start stands alone, as GLib decides.
     g_autoptr(GtkApplication) application = gtk_application_new(application_id, G_APPLICATION_DEFAULT_FLAGS);

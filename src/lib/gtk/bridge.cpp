@@ -18,6 +18,17 @@ std::string string_bytes(JSCValue* string)
     return std::string(data ? data : "", size);
 }
 
+// The document is kept in the bytes the conversion made: copying tens of megabytes once more
+// on the main thread would cost as much again as the conversion itself.
+DocumentText document_text(JSCValue* string)
+{
+    GBytes* bytes = jsc_value_to_string_as_bytes(string);
+    gsize size = 0;
+    auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::shared_ptr<const void> owner(bytes, [](const void* held) { g_bytes_unref(static_cast<GBytes*>(const_cast<void*>(held))); });
+    return DocumentText(std::string_view(data ? data : "", size), std::move(owner));
+}
+
 // A lone UTF-16 surrogate has no UTF-8 form: the conversion would store different text from
 // what the page sent, so such a string is told apart before it is converted.
 bool is_well_formed(JSCValue* string)
@@ -45,7 +56,7 @@ Call read_call(JSCValue* message)
     if (jsc_value_is_string(document)) {
         if (is_well_formed(document)) {
             call.document_kind = ArgumentKind::Text;
-            call.document = string_bytes(document);
+            call.document = document_text(document);
         } else {
             call.document_kind = ArgumentKind::NotUnicode;
         }
