@@ -99,7 +99,7 @@ void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
 
 // An empty window waiting for its page looks broken. The window stays hidden until the page says
 // its frame is laid out, and is then shown with the page in it. Until WebKit's first frame the
-// view fills with the page's own background, so the window never flashes white or grey.
+// window and the view fill with the page's own background, so it never flashes white or grey.
 constexpr const char* ready_handler_name = "pennaloftReady";
 constexpr const char* page_background = "#F3F6F2";
 // A page that broke before saying it was ready still gets its window, late rather than never.
@@ -135,8 +135,20 @@ void web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason
     present_once(GTK_WINDOW(window));
 }
 
+// GTK paints the window before WebKit has a frame to show in it: in the page's colour, not GTK's.
+void paint_window_as_page(GtkWindow* window)
+{
+    g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
+    std::string css = std::string("window.pennaloft-page { background-color: ") + page_background + "; }";
+    gtk_css_provider_load_from_data(provider, css.c_str(), -1);
+    gtk_style_context_add_provider_for_display(gtk_widget_get_display(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(provider),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    gtk_widget_add_css_class(GTK_WIDGET(window), "pennaloft-page");
+}
+
 void present_when_ready(GtkWindow* window, WebKitWebView* view, WebKitUserContentManager* content)
 {
+    paint_window_as_page(window);
     GdkRGBA background;
     gdk_rgba_parse(&background, page_background);
     webkit_web_view_set_background_color(view, &background);

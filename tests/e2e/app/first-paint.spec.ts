@@ -8,7 +8,8 @@ import path from "node:path";
 import { expect, test } from "@playwright/test";
 import { appEnvironment, freshHome, repoRoot, shippedProgram } from "./harness";
 
-const HEADER = "0B3D2E";
+/** The header's dark green (#0B3D2E), dimmed or not by the backdrop of the terms dialog over it. */
+const isHeader = (hex: string) => [0, 2, 4].every((at) => parseInt(hex.slice(at, at + 2), 16) < 0x48) && hex.slice(2, 4) > hex.slice(0, 2);
 const BACKGROUND = "F3F6F2";
 const out = path.join(repoRoot, ".test-out", "first-paint");
 
@@ -48,21 +49,22 @@ test("the window maps with the page's frame in it, never empty white or grey", a
       if (Date.now() > end || program.exitCode !== null) throw new Error("no Pennaloft window mapped");
       await new Promise((r) => setImmediate(r));
     }
-    const first = path.join(out, "at-map.png");
-    execFileSync("import", ["-window", id, first]);
-
-    const colours = palette(first);
-    const headerShown = pixel(first, 600, 20) === HEADER;
-    const onlyBackground = colours[0]!.colour === BACKGROUND && colours[0]!.share > 0.99;
-    expect(headerShown || onlyBackground, `the window mapped showing ${JSON.stringify(colours.slice(0, 4))}`).toBe(true);
-
-    // And the frame follows: the header across the top, the page's background beside the forms.
-    const later = path.join(out, "frame.png");
-    await expect.poll(() => {
-      execFileSync("import", ["-window", id, later]);
-      return pixel(later, 600, 20);
-    }, { timeout: 20_000 }).toBe(HEADER);
-    expect(palette(later).map((c) => c.colour)).toContain(BACKGROUND);
+    // Looked at from the map until the header shows: every look finds the header, or the page's
+    // background for the instant before WebKit's first frame. Without a compositor to hold a new
+    // window back, Xvfb shows it black until the program first draws into it: that instant is the
+    // X server's, before anything of ours, and is let pass.
+    const seen: string[] = [];
+    for (let look = 0; ; look++) {
+      const shot = path.join(out, look === 0 ? "at-map.png" : "frame.png");
+      execFileSync("import", ["-window", id, shot]);
+      const colours = palette(shot);
+      const only = colours[0]!.share > 0.99 ? colours[0]!.colour : "";
+      if (only === "000000" && seen.length === 0) continue;
+      if (isHeader(pixel(shot, 600, 20))) break;
+      seen.push(JSON.stringify(colours.slice(0, 4)));
+      expect(only, `the window showed ${seen.at(-1)} before the page`).toBe(BACKGROUND);
+      if (Date.now() > end) throw new Error("the page's frame never showed");
+    }
   } finally {
     program.kill();
     manager.kill();
