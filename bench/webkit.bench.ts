@@ -61,7 +61,11 @@ function start(program: string, home: string, script: string): Started {
       new Promise((resolve, reject) => {
         const figure = figures.shift();
         if (figure) return resolve(figure);
-        waiting.push(resolve);
+        const limit = setTimeout(() => reject(new Error(`${path.basename(program)} wrote no figure in 3 minutes`)), 180_000);
+        waiting.push((f) => {
+          clearTimeout(limit);
+          resolve(f);
+        });
         child.once("exit", (code) => reject(new Error(`${path.basename(program)} ended (${code}) before its figures`)));
       }),
     stop: async () => {
@@ -117,6 +121,15 @@ function freshHome(document?: object): string {
   }
   return home;
 }
+
+// WebKit paints its first frame under Xvfb only in a window a window manager has mapped.
+let manager: ChildProcess;
+test.beforeAll(() => {
+  manager = spawn("openbox", [], { stdio: "ignore" });
+});
+test.afterAll(() => {
+  manager.kill();
+});
 
 test("start-up and memory: Pennaloft against a bare WebKitGTK window", async () => {
   test.setTimeout(30 * 60_000);
@@ -198,14 +211,15 @@ function report(label: string, times: number[], floor: number): void {
   console.log(`${label}: p50 ${ms(p50)}  p95 ${ms(p95)} over ${times.length}  (p50 ${(p50 / floor).toFixed(1)}x the floor)`);
 }
 
-function mainWindow(): string {
-  for (;;) {
+async function mainWindow(): Promise<string> {
+  for (const end = Date.now() + 60_000; Date.now() < end; ) {
     try {
       return execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Pennaloft$"], { encoding: "utf8" }).trim().split("\n")[0]!;
     } catch {
-      execFileSync("sleep", ["0.1"]);
+      await new Promise((r) => setTimeout(r, 100));
     }
   }
+  throw new Error("no Pennaloft window showed");
 }
 
 test("keystrokes in WebKitGTK with the first-run document and with 5,000 checks and 1 MB of images", async () => {
@@ -214,30 +228,25 @@ test("keystrokes in WebKitGTK with the first-run document and with 5,000 checks 
   const signature = noisePng(120);
   const big = docWith([{ ...ACCOUNT, logo, signature, printSig: true }], { checks: checks(5000), prefs: ACCEPTED_PREFS });
   console.log(`images: ${((logo.length + signature.length) / 1e6).toFixed(2)} MB of data URLs; document ${(JSON.stringify(big).length / 1e6).toFixed(2)} MB`);
-  const manager = spawn("openbox", [], { stdio: "ignore" });
-  try {
-    for (const [name, doc] of [["first-run document", docWith([ACCOUNT], { prefs: ACCEPTED_PREFS })], ["5,000 checks + images", big]] as const) {
-      const started = start(testProgram, freshHome(doc), KEYSTROKE_SCRIPT);
-      try {
-        const { floor, payee, bound } = (await started.next()) as Record<string, { handler: number[]; withLayout: number[] }>;
-        const floorP50 = median(floor!.withLayout) || 0.001;
-        console.log(`[${name}] unbound input (floor), handler + layout: p50 ${ms(floorP50)}`);
-        report(`[${name}] payee keystroke, handler`, payee!.handler, floorP50);
-        report(`[${name}] payee keystroke, handler + layout`, payee!.withLayout, floorP50);
-        report(`[${name}] bound field keystroke, handler`, bound!.handler, floorP50);
-        report(`[${name}] bound field keystroke, handler + layout`, bound!.withLayout, floorP50);
-        await started.next();
-        const window = mainWindow();
-        execFileSync("xdotool", ["windowactivate", "--sync", window]);
-        execFileSync("xdotool", ["type", "--delay", "100", "x".repeat(40)]);
-        const { delays } = (await started.next()) as { delays: number[] };
-        report(`[${name}] typed key to handled, 10 keys per second`, delays, floorP50);
-      } finally {
-        await started.stop();
-      }
+  for (const [name, doc] of [["first-run document", docWith([ACCOUNT], { prefs: ACCEPTED_PREFS })], ["5,000 checks + images", big]] as const) {
+    const started = start(testProgram, freshHome(doc), KEYSTROKE_SCRIPT);
+    try {
+      const { floor, payee, bound } = (await started.next()) as Record<string, { handler: number[]; withLayout: number[] }>;
+      const floorP50 = median(floor!.withLayout) || 0.001;
+      console.log(`[${name}] unbound input (floor), handler + layout: p50 ${ms(floorP50)}`);
+      report(`[${name}] payee keystroke, handler`, payee!.handler, floorP50);
+      report(`[${name}] payee keystroke, handler + layout`, payee!.withLayout, floorP50);
+      report(`[${name}] bound field keystroke, handler`, bound!.handler, floorP50);
+      report(`[${name}] bound field keystroke, handler + layout`, bound!.withLayout, floorP50);
+      await started.next();
+      const window = await mainWindow();
+      execFileSync("xdotool", ["windowactivate", "--sync", window]);
+      execFileSync("xdotool", ["type", "--delay", "100", "x".repeat(40)]);
+      const { delays } = (await started.next()) as { delays: number[] };
+      report(`[${name}] typed key to handled, 10 keys per second`, delays, floorP50);
+    } finally {
+      await started.stop();
     }
-  } finally {
-    manager.kill();
   }
 });
 
