@@ -1,6 +1,6 @@
 // The floor for the start-up and memory figures: a bare WebKitGTK window of the same size that
 // loads a tiny page, with nothing of Pennaloft (no scheme, no bridge, no profile folders). It
-// takes the test build's --run-after-load=FILE and --console-to-stdout, so a benchmark drives
+// takes the test build's --run-after-load=FILE and --print-console, so a benchmark drives
 // both programs with the same script.
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -18,7 +18,7 @@ constexpr const char* tiny_page =
 
 struct Options {
     std::string script_after_load;
-    bool console_to_stdout = false;
+    bool print_console = false;
     bool script_ran = false;
 };
 
@@ -39,7 +39,7 @@ void activate_cb(GtkApplication* application, gpointer data)
     gtk_window_set_title(GTK_WINDOW(window), "Bare WebKitGTK");
     gtk_window_set_default_size(GTK_WINDOW(window), 1180, 820);
     g_autoptr(WebKitSettings) settings = webkit_settings_new();
-    webkit_settings_set_enable_write_console_messages_to_stdout(settings, options->console_to_stdout);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, options->print_console);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, nullptr));
     g_signal_connect(view, "load-changed", G_CALLBACK(load_changed_cb), options);
     gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view));
@@ -55,8 +55,8 @@ int main(int argc, char** argv)
     constexpr std::string_view script_option = "--run-after-load=";
     for (int index = 1; index < argc; ++index) {
         std::string_view argument = argv[index];
-        if (argument == "--console-to-stdout") {
-            options.console_to_stdout = true;
+        if (argument == "--print-console") {
+            options.print_console = true;
         } else if (argument.starts_with(script_option)) {
             std::ifstream file{std::string(argument.substr(script_option.size()))};
             std::ostringstream script;

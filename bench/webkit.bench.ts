@@ -2,7 +2,7 @@
 // interactive) and the memory of the whole process tree against a bare WebKitGTK window that loads
 // a tiny page; keystrokes with the first-run document and with 5,000 checks and about 1 MB of
 // images; the register at 1,000 / 5,000 / 10,000 checks. The test build runs a script after the
-// first load and writes the page's console to its standard output, where the figures are read.
+// first load and writes the page's console to its standard error, where the figures are read.
 // Run by bench/webkit.bench.sh, which builds what this needs. It asserts nothing about time.
 import { execFileSync, spawn, type ChildProcess } from "node:child_process";
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
@@ -34,14 +34,14 @@ function start(program: string, home: string, script: string): Started {
   const scriptFile = path.join(home, "bench.js");
   writeFileSync(scriptFile, script);
   const execAt = Date.now();
-  const child = spawn(program, [`--run-after-load=${scriptFile}`, "--console-to-stdout"], {
+  const child = spawn(program, [`--run-after-load=${scriptFile}`, "--print-console"], {
     env: appEnvironment(home),
-    stdio: ["ignore", "pipe", "ignore"],
+    stdio: ["ignore", "ignore", "pipe"],
   });
   const figures: Record<string, unknown>[] = [];
   const waiting: ((figure: Record<string, unknown>) => void)[] = [];
   let rest = "";
-  child.stdout!.setEncoding("utf8").on("data", (chunk: string) => {
+  child.stderr!.setEncoding("utf8").on("data", (chunk: string) => {
     rest += chunk;
     const lines = rest.split("\n");
     rest = lines.pop()!;

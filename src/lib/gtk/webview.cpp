@@ -411,7 +411,7 @@ Result<WebKitWebView*> create_web_view(GtkWindow* window, Dispatcher& dispatcher
     g_autoptr(WebKitSettings) settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    if (options.console_to_stdout)
+    if (options.print_console)
         webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
