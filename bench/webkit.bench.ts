@@ -19,7 +19,7 @@ const EVENTS = 200;
 
 const median = (xs: number[]) => quantile(xs, 0.5);
 const quantile = (xs: number[], q: number) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * q))]!;
-const ms = (n: number) => `${n.toFixed(1)} ms`;
+const ms = (n: number) => `${n.toFixed(2)} ms`;
 
 interface Started {
   process: ChildProcess;
@@ -190,7 +190,21 @@ const KEYSTROKE_SCRIPT = `(async () => {
     }
     return { handler, withLayout };
   };
-  const floor = times(idle, ${EVENTS});
+  // WebKit's clock ticks in whole milliseconds: the floor is timed over batches of ten events.
+  const batches = (n) => {
+    const out = [];
+    for (let b = 0; b < n; b++) {
+      const t = performance.now();
+      for (let i = 0; i < 10; i++) {
+        idle.value = "Value " + b + "-" + i;
+        idle.dispatchEvent(new Event("input", { bubbles: true }));
+        void document.body.offsetHeight;
+      }
+      out.push((performance.now() - t) / 10);
+    }
+    return out;
+  };
+  const floor = batches(30);
   const payee = times(document.getElementById("cPayee"), ${EVENTS});
   document.querySelector('.tabs [data-tab="accounts"]').click();
   const bound = times(document.querySelector('#tab-accounts [data-a="addr1"]'), ${EVENTS});
@@ -205,6 +219,7 @@ const KEYSTROKE_SCRIPT = `(async () => {
   console.log("BENCH " + JSON.stringify({ delays }));
 })();`;
 
+/** Per-event figures are in WebKit's whole milliseconds: a p50 of 0 ms means under one. */
 function report(label: string, times: number[], floor: number): void {
   const p50 = quantile(times, 0.5);
   const p95 = quantile(times, 0.95);
@@ -231,13 +246,13 @@ test("keystrokes in WebKitGTK with the first-run document and with 5,000 checks 
   for (const [name, doc] of [["first-run document", docWith([ACCOUNT], { prefs: ACCEPTED_PREFS })], ["5,000 checks + images", big]] as const) {
     const started = start(testProgram, freshHome(doc), KEYSTROKE_SCRIPT);
     try {
-      const { floor, payee, bound } = (await started.next()) as Record<string, { handler: number[]; withLayout: number[] }>;
-      const floorP50 = median(floor!.withLayout) || 0.001;
-      console.log(`[${name}] unbound input (floor), handler + layout: p50 ${ms(floorP50)}`);
-      report(`[${name}] payee keystroke, handler`, payee!.handler, floorP50);
-      report(`[${name}] payee keystroke, handler + layout`, payee!.withLayout, floorP50);
-      report(`[${name}] bound field keystroke, handler`, bound!.handler, floorP50);
-      report(`[${name}] bound field keystroke, handler + layout`, bound!.withLayout, floorP50);
+      const { floor, payee, bound } = (await started.next()) as { floor: number[] } & Record<"payee" | "bound", { handler: number[]; withLayout: number[] }>;
+      const floorP50 = median(floor) || 0.001;
+      console.log(`[${name}] unbound input (floor), per event over batches of ten: p50 ${ms(floorP50)}`);
+      report(`[${name}] payee keystroke, handler`, payee.handler, floorP50);
+      report(`[${name}] payee keystroke, handler + layout`, payee.withLayout, floorP50);
+      report(`[${name}] bound field keystroke, handler`, bound.handler, floorP50);
+      report(`[${name}] bound field keystroke, handler + layout`, bound.withLayout, floorP50);
       await started.next();
       const window = await mainWindow();
       execFileSync("xdotool", ["windowactivate", "--sync", window]);
@@ -259,13 +274,16 @@ const REGISTER_SCRIPT = `(async () => {
   const echo = document.createElement("span");
   idle.addEventListener("input", () => (echo.textContent = idle.value));
   document.body.prepend(idle, echo);
+  // WebKit's clock ticks in whole milliseconds: the floor is timed over batches of ten events.
   const floor = [];
-  for (let i = 0; i < 50; i++) {
+  for (let b = 0; b < 30; b++) {
     const t = performance.now();
-    idle.value = "Value " + i;
-    idle.dispatchEvent(new Event("input", { bubbles: true }));
-    void document.body.offsetHeight;
-    floor.push(performance.now() - t);
+    for (let i = 0; i < 10; i++) {
+      idle.value = "Value " + b + "-" + i;
+      idle.dispatchEvent(new Event("input", { bubbles: true }));
+      void document.body.offsetHeight;
+    }
+    floor.push((performance.now() - t) / 10);
   }
   const register = document.querySelector('.tabs [data-tab="register"]');
   const write = document.querySelector('.tabs [data-tab="write"]');
