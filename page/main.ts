@@ -6,7 +6,7 @@ import { today } from "./state/arith";
 import { bindDispatcher, fillBoundControls } from "./shell/dispatch";
 import { bindFrame, fillFormatOptions, frameBannerTest, renderAcctSelect } from "./shell/frame";
 import { byId } from "./shell/dom";
-import { prepareStorage } from "./shell/host";
+import { frameReady, prepareStorage } from "./shell/host";
 import { addFormFill, documentReplaced, onDocumentReplaced, registerRenderer, renderPreview } from "./shell/render";
 import { bindTerms, openTerms, termsAccepted } from "./shell/terms";
 import { prefs } from "./shell/prefs";
@@ -111,6 +111,7 @@ async function start(): Promise<void> {
   }
   if (!termsAccepted()) openTerms();
   else if (prefs().showTutorial) startTutorial();
+  frameReady();
 
   void document.fonts?.ready.then(() => renderPreview());
   registerScaleMicr().catch(() => undefined);

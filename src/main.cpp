@@ -5,6 +5,7 @@
 //   --print-to-pdf=PATH       print into PATH instead of opening the print dialog
 //   --cancel-prints           end every print as cancelled, without a dialog
 //   --run-after-load=FILE     run the script in FILE once the first page has loaded
+//   --print-console           write the page's console messages to standard error
 
 #include "lib/gtk/app.hpp"
 
@@ -28,6 +29,8 @@ bool read_test_options(int& argc, char** argv, pennaloft::HostOptions& options)
             options.automation = true;
         } else if (argument == "--cancel-prints") {
             options.cancel_prints = true;
+        } else if (argument == "--print-console") {
+            options.print_console = true;
         } else if (argument == "--zoom-in-on-load-start") {
             options.zoom_in_on_load_start = true;
         } else if (argument.starts_with(print_option)) {

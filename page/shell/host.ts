@@ -47,6 +47,17 @@ function messageHandler(): MessageHandler | null {
   return page.webkit?.messageHandlers?.pennaloft ?? null;
 }
 
+/**
+ * Tells the host that the frame is filled in, so that it shows its window with the page in it
+ * rather than an empty one. The window is hidden until then, and a hidden page is not painted:
+ * the layout is done now so that the first frame after the window appears is only a paint.
+ */
+export function frameReady(): void {
+  void document.body.getBoundingClientRect();
+  const page = window as unknown as { webkit?: { messageHandlers?: Record<string, { postMessage(message: unknown): unknown } | undefined> } };
+  page.webkit?.messageHandlers?.pennaloftReady?.postMessage(null);
+}
+
 /** True when the page runs inside the desktop host. */
 export function hasHost(): boolean {
   return messageHandler() !== null;

@@ -160,7 +160,7 @@ void activate_cb(GtkApplication* application, gpointer data)
     // Ctrl+W and Ctrl+Q close the window as its close button does, after the same write.
     static const char* const close_keys[] = {"<Control>w", "<Control>q", nullptr};
     gtk_application_set_accels_for_action(application, "window.close", close_keys);
-    gtk_window_present(GTK_WINDOW(window));
+    // No gtk_window_present here: the web view shows the window once the page is ready in it.
 }
 
 std::string display_failure()

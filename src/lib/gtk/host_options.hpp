@@ -19,6 +19,9 @@ struct HostOptions {
     // Run once after the first page load. WebKit ignores window.print() in a view driven by
     // WebDriver, so printing is tested in a run without it, set up by this script.
     std::optional<std::string> script_after_load;
+    // The page's console messages go to standard error (WebKit writes them there), where a
+    // benchmark reads its figures.
+    bool print_console = false;
 };
 
 } // namespace pennaloft

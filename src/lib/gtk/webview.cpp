@@ -98,6 +98,71 @@ void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
     }
 }
 
+// ---- showing the window -----------------------------------------------------------------
+
+// An empty window waiting for its page looks broken. The window stays hidden until the page says
+// its frame is laid out, and is then shown with the page in it. Until WebKit's first frame the
+// window and the view fill with the page's own background, so it never flashes white or grey.
+constexpr const char* ready_handler_name = "pennaloftReady";
+constexpr const char* page_background = "#F3F6F2";
+// A page that broke before saying it was ready still gets its window, late rather than never.
+constexpr guint ready_limit_ms = 10000;
+
+void present_once(GtkWindow* window)
+{
+    if (g_object_get_data(G_OBJECT(window), "pennaloft-presented"))
+        return;
+    g_object_set_data(G_OBJECT(window), "pennaloft-presented", GINT_TO_POINTER(1));
+    gtk_window_present(window);
+}
+
+void page_ready_cb(WebKitUserContentManager*, JSCValue*, gpointer window)
+{
+    present_once(GTK_WINDOW(window));
+}
+
+gboolean ready_limit_cb(gpointer window)
+{
+    present_once(GTK_WINDOW(window));
+    return G_SOURCE_REMOVE;
+}
+
+gboolean load_failed_cb(WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer window)
+{
+    present_once(GTK_WINDOW(window));
+    return FALSE;
+}
+
+void web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer window)
+{
+    present_once(GTK_WINDOW(window));
+}
+
+// GTK paints the window before WebKit has a frame to show in it: in the page's colour, not GTK's.
+void paint_window_as_page(GtkWindow* window)
+{
+    g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
+    std::string css = std::string("window.pennaloft-page { background-color: ") + page_background + "; }";
+    gtk_css_provider_load_from_data(provider, css.c_str(), -1);
+    gtk_style_context_add_provider_for_display(gtk_widget_get_display(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(provider),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    gtk_widget_add_css_class(GTK_WIDGET(window), "pennaloft-page");
+}
+
+void present_when_ready(GtkWindow* window, WebKitWebView* view, WebKitUserContentManager* content)
+{
+    paint_window_as_page(window);
+    GdkRGBA background;
+    gdk_rgba_parse(&background, page_background);
+    webkit_web_view_set_background_color(view, &background);
+    std::string signal = std::string("script-message-received::") + ready_handler_name;
+    g_signal_connect_object(content, signal.c_str(), G_CALLBACK(page_ready_cb), window, G_CONNECT_DEFAULT);
+    webkit_user_content_manager_register_script_message_handler(content, ready_handler_name, nullptr);
+    g_signal_connect_object(view, "load-failed", G_CALLBACK(load_failed_cb), window, G_CONNECT_DEFAULT);
+    g_signal_connect_object(view, "web-process-terminated", G_CALLBACK(web_process_terminated_cb), window, G_CONNECT_DEFAULT);
+    g_timeout_add_full(G_PRIORITY_DEFAULT, ready_limit_ms, ready_limit_cb, g_object_ref(window), g_object_unref);
+}
+
 // ---- printing --------------------------------------------------------------------------
 
 void drop_per_job_settings(GtkPrintSettings* settings)
@@ -323,6 +388,8 @@ gboolean script_dialog_cb(WebKitWebView*, WebKitScriptDialog* script_dialog, gpo
     if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM)
         return FALSE;
     auto* context = static_cast<ViewContext*>(data);
+    // A message during start-up (an unreadable data file) must not sit over a hidden window.
+    present_once(context->window);
     bool confirm = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     GtkWidget* dialog = gtk_message_dialog_new(context->window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
@@ -435,6 +502,8 @@ Result<WebKitWebView*> create_web_view(GtkWindow* window, Dispatcher& dispatcher
     g_autoptr(WebKitSettings) settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    if (options.print_console)
+        webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
                                               "web-context", web_context,
@@ -459,6 +528,7 @@ Result<WebKitWebView*> create_web_view(GtkWindow* window, Dispatcher& dispatcher
         g_signal_connect(web_context, "automation-started", G_CALLBACK(automation_started_cb), view);
         g_signal_connect(view, "close", G_CALLBACK(close_cb), window);
     }
+    present_when_ready(window, view, content);
     gtk_window_set_child(window, GTK_WIDGET(view));
     webkit_web_view_load_uri(view, std::string(page_uri).c_str());
     return view;

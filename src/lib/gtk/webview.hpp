@@ -11,7 +11,8 @@
 
 namespace pennaloft {
 
-// Builds the view inside window and starts loading the page. The dispatcher and options must
+// Builds the view inside window and starts loading the page. The window is shown once the page
+// has laid out its frame (or after a time limit), not before. The dispatcher and options must
 // outlive the view.
 Result<WebKitWebView*> create_web_view(GtkWindow* window, Dispatcher& dispatcher, FileDialogs& dialogs,
                                        const HostOptions& options);

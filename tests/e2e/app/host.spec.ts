@@ -342,7 +342,7 @@ test("one window titled Pennaloft, 1180 × 820, kept at least 900 × 640, showin
       } catch {
         return false;
       }
-    }, 20_000, "no managed Pennaloft window");
+    }, 60_000, "no managed Pennaloft window"); // it shows once the page is ready in it
     expect(geometry(id)).toMatchObject({ WIDTH: 1180, HEIGHT: 820 });
     expect(execFileSync("xprop", ["-id", id, "WM_NORMAL_HINTS"], { encoding: "utf8" })).toContain(
       "program specified minimum size: 900 by 640",

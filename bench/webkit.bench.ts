@@ -1,0 +1,325 @@
+// Figures in the real program, WebKitGTK, under Xvfb: start-up (exec → first paint and exec →
+// interactive) and the memory of the whole process tree against a bare WebKitGTK window that loads
+// a tiny page; keystrokes with the first-run document and with 5,000 checks and about 1 MB of
+// images; the register at 1,000 / 5,000 / 10,000 checks. The test build runs a script after the
+// first load and writes the page's console to its standard error, where the figures are read.
+// Run by bench/webkit.bench.sh, which builds what this needs. It asserts nothing about time.
+import { execFileSync, spawn, type ChildProcess } from "node:child_process";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { test } from "@playwright/test";
+import { ACCEPTED_PREFS, docWith } from "../tests/e2e/fixtures";
+import { appEnvironment, repoRoot, testProgram } from "../tests/e2e/app/harness";
+import { ACCOUNT, checks, noisePng } from "./documents";
+
+const bareProgram = path.join(repoRoot, "build/bench/bare-webview");
+const RUNS = Number(process.env.BENCH_RUNS ?? 10);
+const EVENTS = 200;
+
+const median = (xs: number[]) => quantile(xs, 0.5);
+const quantile = (xs: number[], q: number) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * q))]!;
+const ms = (n: number) => `${n.toFixed(2)} ms`;
+
+interface Started {
+  process: ChildProcess;
+  /** Wall-clock time just before exec, in the page's time base (ms since the epoch). */
+  execAt: number;
+  /** The next figure the page's script writes, in order. */
+  next(): Promise<Record<string, unknown>>;
+  stop(): Promise<void>;
+}
+
+function start(program: string, home: string, script: string): Started {
+  const scriptFile = path.join(home, "bench.js");
+  writeFileSync(scriptFile, script);
+  const execAt = Date.now();
+  const child = spawn(program, [`--run-after-load=${scriptFile}`, "--print-console"], {
+    env: appEnvironment(home),
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  const figures: Record<string, unknown>[] = [];
+  const waiting: ((figure: Record<string, unknown>) => void)[] = [];
+  let rest = "";
+  child.stderr!.setEncoding("utf8").on("data", (chunk: string) => {
+    rest += chunk;
+    const lines = rest.split("\n");
+    rest = lines.pop()!;
+    for (const line of lines) {
+      const found = /BENCH (\{.*\})/.exec(line);
+      if (!found) continue;
+      const figure = JSON.parse(found[1]!) as Record<string, unknown>;
+      const waiter = waiting.shift();
+      if (waiter) waiter(figure);
+      else figures.push(figure);
+    }
+  });
+  return {
+    process: child,
+    execAt,
+    next: () =>
+      new Promise((resolve, reject) => {
+        const figure = figures.shift();
+        if (figure) return resolve(figure);
+        const limit = setTimeout(() => reject(new Error(`${path.basename(program)} wrote no figure in 3 minutes`)), 180_000);
+        waiting.push((f) => {
+          clearTimeout(limit);
+          resolve(f);
+        });
+        child.once("exit", (code) => reject(new Error(`${path.basename(program)} ended (${code}) before its figures`)));
+      }),
+    stop: async () => {
+      if (child.exitCode !== null) return;
+      child.kill();
+      await new Promise((r) => child.once("exit", r));
+    },
+  };
+}
+
+/** PSS of a process and every process below it (WebKit's web and network processes), in MB. */
+function treePss(root: number): { mb: number; processes: number } {
+  const parents = new Map<number, number>();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+    } catch {
+      // ended meanwhile
+    }
+  }
+  const tree = [root];
+  for (let i = 0; i < tree.length; i++) for (const [pid, parent] of parents) if (parent === tree[i]) tree.push(pid);
+  let kb = 0;
+  for (const pid of tree) {
+    try {
+      kb += Number(/^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))?.[1] ?? 0);
+    } catch {
+      // a process without a readable rollup (ended meanwhile) adds nothing
+    }
+  }
+  return { mb: kb / 1024, processes: tree.length };
+}
+
+/** The page's side of the start-up figure: interactive when `ready` holds, then its first paint. */
+const startupScript = (ready: string) => `(async () => {
+  const tick = () => new Promise((r) => setTimeout(r, 1));
+  while (!(${ready})) await tick();
+  const interactive = performance.now();
+  let paint;
+  while (!(paint = performance.getEntriesByType("paint").find((e) => e.name === "first-contentful-paint"))) await tick();
+  await document.fonts.ready;
+  console.log("BENCH " + JSON.stringify({ origin: performance.timeOrigin, paint: paint.startTime, interactive }));
+})();`;
+
+function freshHome(document?: object): string {
+  const home = mkdtempSync(path.join(tmpdir(), "pennaloft-bench-"));
+  if (document) {
+    const folder = path.join(home, "data", "Pennaloft");
+    mkdirSync(folder, { recursive: true, mode: 0o700 });
+    writeFileSync(path.join(folder, "pennaloft.json"), JSON.stringify(document), { mode: 0o600 });
+  }
+  return home;
+}
+
+// WebKit paints its first frame under Xvfb only in a window a window manager has mapped.
+let manager: ChildProcess;
+test.beforeAll(() => {
+  manager = spawn("openbox", [], { stdio: "ignore" });
+});
+test.afterAll(() => {
+  manager.kill();
+});
+
+test("start-up and memory: Pennaloft against a bare WebKitGTK window", async () => {
+  test.setTimeout(30 * 60_000);
+  const programs = [
+    { name: "bare WebKitGTK window", program: bareProgram, ready: `document.getElementById("field")`, home: freshHome() },
+    // The first-run document: nothing stored, so the terms are open over the frame.
+    { name: "Pennaloft, first run", program: testProgram, ready: `document.querySelector("#acctSelect option")`, home: freshHome() },
+  ];
+  const figures = new Map(programs.map((p) => [p.name, { paint: [] as number[], interactive: [] as number[], pss: [] as number[], processes: 0 }]));
+  // One run of each first, not counted: it creates the profile a user's later starts find.
+  for (let run = -1; run < RUNS; run++) {
+    for (const { name, program, ready, home } of programs) {
+      const started = start(program, home, startupScript(ready));
+      try {
+        const figure = (await started.next()) as { origin: number; paint: number; interactive: number };
+        if (run < 0) continue;
+        const into = figures.get(name)!;
+        into.paint.push(figure.origin + figure.paint - started.execAt);
+        into.interactive.push(figure.origin + figure.interactive - started.execAt);
+        const pss = treePss(started.process.pid!);
+        into.pss.push(pss.mb);
+        into.processes = pss.processes;
+      } finally {
+        await started.stop();
+      }
+    }
+  }
+  const floor = figures.get(programs[0]!.name)!;
+  for (const [name, f] of figures) {
+    console.log(
+      `[${name}] exec → first paint ${ms(median(f.paint))} (${(median(f.paint) / median(floor.paint)).toFixed(2)}x), ` +
+        `exec → interactive ${ms(median(f.interactive))} (${(median(f.interactive) / median(floor.interactive)).toFixed(2)}x), ` +
+        `PSS ${median(f.pss).toFixed(1)} MB in ${f.processes} processes (${(median(f.pss) / median(floor.pss)).toFixed(2)}x); medians of ${f.paint.length}`,
+    );
+  }
+});
+
+/** Runs in the page: per-event times of input events, the floor being an input that only echoes its value. */
+const KEYSTROKE_SCRIPT = `(async () => {
+  const tick = () => new Promise((r) => setTimeout(r, 1));
+  while (!document.querySelector("#acctSelect option") || document.visibilityState !== "visible") await tick();
+  await document.fonts.ready;
+  const idle = document.createElement("input");
+  const echo = document.createElement("span");
+  idle.addEventListener("input", () => (echo.textContent = idle.value));
+  document.body.prepend(idle, echo);
+  const times = (element, n) => {
+    const handler = [], withLayout = [];
+    const budget = performance.now() + 60000;
+    for (let i = 0; i < n && performance.now() < budget; i++) {
+      const t0 = performance.now();
+      element.value = "Value " + i;
+      element.dispatchEvent(new Event("input", { bubbles: true }));
+      const t1 = performance.now();
+      void document.body.offsetHeight;
+      handler.push(t1 - t0);
+      withLayout.push(performance.now() - t0);
+    }
+    return { handler, withLayout };
+  };
+  // WebKit's clock ticks in whole milliseconds: the floor is timed over batches of ten events.
+  const batches = (n) => {
+    const out = [];
+    for (let b = 0; b < n; b++) {
+      const t = performance.now();
+      for (let i = 0; i < 10; i++) {
+        idle.value = "Value " + b + "-" + i;
+        idle.dispatchEvent(new Event("input", { bubbles: true }));
+        void document.body.offsetHeight;
+      }
+      out.push((performance.now() - t) / 10);
+    }
+    return out;
+  };
+  const floor = batches(30);
+  const payee = times(document.getElementById("cPayee"), ${EVENTS});
+  document.querySelector('.tabs [data-tab="accounts"]').click();
+  const bound = times(document.querySelector('#tab-accounts [data-a="addr1"]'), ${EVENTS});
+  document.querySelector('.tabs [data-tab="write"]').click();
+  console.log("BENCH " + JSON.stringify({ floor, payee, bound }));
+  // Then real keys, typed into the memo at 10 per second by the benchmark.
+  const delays = [];
+  document.addEventListener("input", (e) => delays.push(performance.now() - e.timeStamp));
+  document.getElementById("cMemo").focus();
+  console.log("BENCH " + JSON.stringify({ typing: true }));
+  while (delays.length < 40) await tick();
+  console.log("BENCH " + JSON.stringify({ delays }));
+})();`;
+
+/** Per-event figures are in WebKit's whole milliseconds: a p50 of 0 ms means under one. */
+function report(label: string, times: number[], floor: number): void {
+  const p50 = quantile(times, 0.5);
+  const p95 = quantile(times, 0.95);
+  console.log(`${label}: p50 ${ms(p50)}  p95 ${ms(p95)} over ${times.length}  (p50 ${(p50 / floor).toFixed(1)}x the floor)`);
+}
+
+async function mainWindow(): Promise<string> {
+  for (const end = Date.now() + 60_000; Date.now() < end; ) {
+    try {
+      return execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Pennaloft$"], { encoding: "utf8" }).trim().split("\n")[0]!;
+    } catch {
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
+  throw new Error("no Pennaloft window showed");
+}
+
+test("keystrokes in WebKitGTK with the first-run document and with 5,000 checks and 1 MB of images", async () => {
+  test.setTimeout(15 * 60_000);
+  const logo = noisePng(560);
+  const signature = noisePng(120);
+  const big = docWith([{ ...ACCOUNT, logo, signature, printSig: true }], { checks: checks(5000), prefs: ACCEPTED_PREFS });
+  console.log(`images: ${((logo.length + signature.length) / 1e6).toFixed(2)} MB of data URLs; document ${(JSON.stringify(big).length / 1e6).toFixed(2)} MB`);
+  for (const [name, doc] of [["first-run document", docWith([ACCOUNT], { prefs: ACCEPTED_PREFS })], ["5,000 checks + images", big]] as const) {
+    const started = start(testProgram, freshHome(doc), KEYSTROKE_SCRIPT);
+    try {
+      const { floor, payee, bound } = (await started.next()) as { floor: number[] } & Record<"payee" | "bound", { handler: number[]; withLayout: number[] }>;
+      const floorP50 = median(floor) || 0.001;
+      console.log(`[${name}] unbound input (floor), per event over batches of ten: p50 ${ms(floorP50)}`);
+      report(`[${name}] payee keystroke, handler`, payee.handler, floorP50);
+      report(`[${name}] payee keystroke, handler + layout`, payee.withLayout, floorP50);
+      report(`[${name}] bound field keystroke, handler`, bound.handler, floorP50);
+      report(`[${name}] bound field keystroke, handler + layout`, bound.withLayout, floorP50);
+      await started.next();
+      const window = await mainWindow();
+      execFileSync("xdotool", ["windowactivate", "--sync", window]);
+      execFileSync("xdotool", ["type", "--delay", "100", "x".repeat(40)]);
+      const { delays } = (await started.next()) as { delays: number[] };
+      report(`[${name}] typed key to handled, 10 keys per second`, delays, floorP50);
+    } finally {
+      await started.stop();
+    }
+  }
+});
+
+/** Runs in the page: the register shown from another tab, and search keystrokes, each with its layout. */
+const REGISTER_SCRIPT = `(async () => {
+  const tick = () => new Promise((r) => setTimeout(r, 1));
+  while (!document.querySelector("#acctSelect option") || document.visibilityState !== "visible") await tick();
+  await document.fonts.ready;
+  const idle = document.createElement("input");
+  const echo = document.createElement("span");
+  idle.addEventListener("input", () => (echo.textContent = idle.value));
+  document.body.prepend(idle, echo);
+  // WebKit's clock ticks in whole milliseconds: the floor is timed over batches of ten events.
+  const floor = [];
+  for (let b = 0; b < 30; b++) {
+    const t = performance.now();
+    for (let i = 0; i < 10; i++) {
+      idle.value = "Value " + b + "-" + i;
+      idle.dispatchEvent(new Event("input", { bubbles: true }));
+      void document.body.offsetHeight;
+    }
+    floor.push((performance.now() - t) / 10);
+  }
+  const register = document.querySelector('.tabs [data-tab="register"]');
+  const write = document.querySelector('.tabs [data-tab="write"]');
+  const render = [];
+  for (let i = 0; i < 9; i++) {
+    write.click();
+    void document.body.offsetHeight;
+    const t = performance.now();
+    register.click();
+    void document.body.offsetHeight;
+    render.push(performance.now() - t);
+  }
+  const box = document.getElementById("regSearch");
+  const search = [];
+  const words = ["P", "Pa", "Pay", "Paye", "Payee", "Payee ", "Payee 4", "Payee 42", "Payee 4", "Payee ", ""];
+  for (let i = 0; i < 5; i++) for (const word of words) {
+    const t = performance.now();
+    box.value = word;
+    box.dispatchEvent(new Event("input", { bubbles: true }));
+    void document.body.offsetHeight;
+    search.push(performance.now() - t);
+  }
+  console.log("BENCH " + JSON.stringify({ floor, render, search }));
+})();`;
+
+test("register render and search in WebKitGTK at 1,000 / 5,000 / 10,000 checks", async () => {
+  test.setTimeout(15 * 60_000);
+  for (const count of [1000, 5000, 10000]) {
+    const started = start(testProgram, freshHome(docWith([ACCOUNT], { checks: checks(count), prefs: ACCEPTED_PREFS })), REGISTER_SCRIPT);
+    try {
+      const { floor, render, search } = (await started.next()) as Record<string, number[]>;
+      const floorP50 = median(floor!) || 0.001;
+      report(`[${count} checks] register shown`, render!, floorP50);
+      report(`[${count} checks] register search keystroke`, search!, floorP50);
+    } finally {
+      await started.stop();
+    }
+  }
+});
