@@ -19,6 +19,9 @@ export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)
 export const testProgram = path.join(repoRoot, "build/src/pennaloft-test");
 export const shippedProgram = path.join(repoRoot, "build/src/pennaloft");
 
+/** How long a start of the program, to its page or its first window, may take on a busy machine. */
+export const START_MS = 60_000;
+
 export function freshHome(): string {
   return mkdtempSync(path.join(tmpdir(), "pennaloft-app-"));
 }
@@ -119,7 +122,7 @@ export async function acceptTerms({ driver }: Pick<App, "driver">): Promise<void
 export async function waitForPage(driver: WebDriver): Promise<void> {
   await driver.wait(
     async () => (await driver.executeScript("return document.readyState")) === "complete",
-    20_000,
+    START_MS,
     "the page did not finish loading",
   );
 }

@@ -12,6 +12,7 @@ import {
   pdfReadable,
   repoRoot,
   shippedProgram,
+  START_MS,
   stateFile,
   startApp,
   testProgram,
@@ -164,6 +165,8 @@ test("the page's saved document survives a restart of the program", async () => 
 });
 
 test("a document kept in local storage moves into the empty file store", async () => {
+  // Three starts of the program.
+  test.slow();
   // The page's first-run document, made usable for the check below: start once, accept the
   // terms, and take what the page saved.
   const donor = freshHome();
@@ -202,7 +205,7 @@ async function runWithScript(home: string, source: string, done: () => boolean):
   writeFileSync(script, source);
   const program = spawn(testProgram, [`--run-after-load=${script}`], { env: appEnvironment(home), stdio: "ignore" });
   try {
-    await waitFor(done, 20_000, "the script did not report");
+    await waitFor(done, START_MS, "the script did not report");
   } finally {
     program.kill();
     await new Promise((r) => (program.exitCode !== null ? r(null) : program.once("exit", r)));
@@ -298,7 +301,7 @@ test("window.print() prints on Letter at true size, and afterprint follows its r
     stdio: "ignore",
   });
   try {
-    await waitFor(() => existsSync(stateFile(home)) && pdfReadable(pdf), 30_000, "nothing was printed");
+    await waitFor(() => existsSync(stateFile(home)) && pdfReadable(pdf), START_MS, "nothing was printed");
   } finally {
     program.kill();
   }
@@ -374,7 +377,7 @@ test("one window titled Pennaloft, 1180 × 820, kept at least 900 × 640, showin
       } catch {
         return false;
       }
-    }, 20_000, "no managed Pennaloft window");
+    }, START_MS, "no managed Pennaloft window");
     expect(geometry(id)).toMatchObject({ WIDTH: 1180, HEIGHT: 820 });
     expect(execFileSync("xprop", ["-id", id, "WM_NORMAL_HINTS"], { encoding: "utf8" })).toContain(
       "program specified minimum size: 900 by 640",
@@ -506,7 +509,7 @@ async function windowNamed(name: string): Promise<string> {
     } catch {
       return false;
     }
-  }, 20_000, `no window named ${name}`);
+  }, START_MS, `no window named ${name}`);
   return id.split("\n")[0]!;
 }
 
