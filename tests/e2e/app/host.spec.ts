@@ -183,7 +183,8 @@ test("a document kept in local storage moves into the empty file store", async (
   // drawn the page, when the page has decided where its document comes from.
   const home = freshHome();
   const once = (step: string) => `(async () => {
-    while (!(document.getElementById("acctSelect")?.options.length > 0)) await new Promise((r) => requestAnimationFrame(r));
+    // Polled, not drawn for: a window no window manager shows may never paint a frame.
+    while (!(document.getElementById("acctSelect")?.options.length > 0)) await new Promise((r) => setTimeout(r, 50));
     ${step}
   })();`;
   const report = (expression: string) =>
@@ -289,11 +290,11 @@ test("window.print() prints on Letter at true size, and afterprint follows its r
       Object.assign(mark.style, { position: "absolute", left: "1in", top: "1in", width: "1px", height: "1px", background: "#000" });
       sheet.append(mark);
       body.append(sheet);
-      // Printed once the sheet has been laid out and drawn.
-      requestAnimationFrame(() => requestAnimationFrame(() => {
+      // Printed on a fresh turn, once the script that built the sheet has ended.
+      setTimeout(() => {
         window.print();
         events.push("returned");
-      }));
+      }, 0);
     })();`,
   );
   const program = spawn(testProgram, [`--print-to-pdf=${pdf}`, `--run-after-load=${script}`], {
@@ -414,8 +415,9 @@ test("a page download asks where to save under the page's name, and asks before 
   writeFileSync(
     script,
     `(async () => {
-      // As a user would: once start-up has drawn the page.
-      while (!(document.getElementById("acctSelect")?.options.length > 0)) await new Promise((r) => requestAnimationFrame(r));
+      // As a user would: once start-up has filled the page (polled: without a window manager
+      // the window may never paint a frame).
+      while (!(document.getElementById("acctSelect")?.options.length > 0)) await new Promise((r) => setTimeout(r, 50));
       const link = document.createElement("a");
       link.href = URL.createObjectURL(new Blob(["Check No,Date\\r\\n"], { type: "text/csv" }));
       link.download = "register.csv";
