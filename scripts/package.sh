@@ -90,10 +90,14 @@ got=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/pennaloft" --version) || 
 started=$(cat <<'SCRIPT'
 root=$1 home=$2 shot=$3
 export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache
+# A bus of its own that no one listens on: the program is unique per session bus, and one
+# already running on the desktop's bus would take the start over and leave no window here.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$home/bus
 openbox & manager=$!
 "$root/usr/bin/pennaloft" & program=$!
 shown=false
-for _ in $(seq 600); do
+deadline=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$deadline" ]; do
   kill -0 "$program" 2>/dev/null || break
   id=$(xdotool search --onlyvisible --name '^Pennaloft$' 2>/dev/null | head -1 || true)
   if [ -n "$id" ] && import -window "$id" "$shot" 2>/dev/null \

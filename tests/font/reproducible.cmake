@@ -13,7 +13,13 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "the first run failed: ${result}")
 endif()
 
-execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1.1)
+# Until the clock shows another second than the one the first run ended in.
+string(TIMESTAMP first_second "%s" UTC)
+string(TIMESTAMP now "%s" UTC)
+while(now STREQUAL first_second)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 0.05)
+  string(TIMESTAMP now "%s" UTC)
+endwhile()
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=Pacific/Chatham SOURCE_DATE_EPOCH=0
   ${COMPILER} ${WORK}/second/font.ttf

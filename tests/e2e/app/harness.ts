@@ -19,6 +19,9 @@ export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)
 export const testProgram = path.join(repoRoot, "build/src/pennaloft-test");
 export const shippedProgram = path.join(repoRoot, "build/src/pennaloft");
 
+/** How long a start of the program, to its page or its first window, may take on a busy machine. */
+export const START_MS = 60_000;
+
 export function freshHome(): string {
   return mkdtempSync(path.join(tmpdir(), "pennaloft-app-"));
 }
@@ -36,17 +39,16 @@ async function freePort(): Promise<number> {
 }
 
 async function waitForDriver(url: string, driver: ChildProcess): Promise<void> {
-  for (let attempt = 0; attempt < 100; attempt++) {
+  let listening = false;
+  await waitForAsync(async () => {
     if (driver.exitCode !== null) throw new Error(`WebKitWebDriver ended with status ${driver.exitCode}`);
     try {
-      const response = await fetch(`${url}/status`);
-      if (response.ok) return;
+      listening = (await fetch(`${url}/status`)).ok;
     } catch {
       // not listening yet
     }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error("WebKitWebDriver did not start listening");
+    return listening;
+  }, 20_000, "WebKitWebDriver did not start listening");
 }
 
 export interface App {
@@ -120,7 +122,7 @@ export async function acceptTerms({ driver }: Pick<App, "driver">): Promise<void
 export async function waitForPage(driver: WebDriver): Promise<void> {
   await driver.wait(
     async () => (await driver.executeScript("return document.readyState")) === "complete",
-    20_000,
+    START_MS,
     "the page did not finish loading",
   );
 }
@@ -149,10 +151,15 @@ export function pdfReadable(pdf: string): boolean {
   }
 }
 
+/** Polls condition until it holds; timeout is only the bound past which the test fails. */
 export async function waitFor(condition: () => boolean, timeout: number, message: string): Promise<void> {
+  await waitForAsync(async () => condition(), timeout, message);
+}
+
+async function waitForAsync(condition: () => Promise<boolean>, timeout: number, message: string): Promise<void> {
   const end = Date.now() + timeout;
-  while (!condition()) {
+  while (!(await condition())) {
     if (Date.now() > end) throw new Error(message);
-    await new Promise((r) => setTimeout(r, 200));
+    await new Promise((r) => setTimeout(r, 100));
   }
 }

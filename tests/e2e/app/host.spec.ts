@@ -1,7 +1,7 @@
 // The shipped host's behaviour, driven through WebKitGTK's WebDriver: the test build of the same
 // sources, in a real window under Xvfb, with a data home of its own per test.
 import { execFileSync, spawn, spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, rmSync, statSync, utimesSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, utimesSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
 import {
@@ -12,6 +12,7 @@ import {
   pdfReadable,
   repoRoot,
   shippedProgram,
+  START_MS,
   stateFile,
   startApp,
   testProgram,
@@ -80,8 +81,15 @@ test("serves the page under its policy, with the script running and the web font
   // Nothing but the app origin is ever shown, so no other page can reach the commands.
   const opened = await driver.executeScript(`return window.open("https://example.com/") === null`);
   expect(opened).toBe(true);
-  await driver.executeScript(`location.href = "data:text/html,<p>elsewhere</p>"`);
-  await new Promise((r) => setTimeout(r, 1000));
+  // The host decides a navigation before it answers a command the page sends after asking for
+  // it (a later task than the navigation's own), and once that answer is in, WebDriver's next
+  // command waits for any load the decision let through.
+  const answered = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+    location.href = "data:text/html,<p>elsewhere</p>";
+    setTimeout(() => window.webkit.messageHandlers.pennaloft.postMessage({ cmd: "store_dir", args: {} })
+      .then(() => done(true), () => done(false)), 0);`);
+  expect(answered).toBe(true);
+  expect(await driver.getCurrentUrl()).toBe("app://localhost/index.html");
   expect(await driver.executeScript("return location.href")).toBe("app://localhost/index.html");
 });
 
@@ -159,6 +167,8 @@ test("the page's saved document survives a restart of the program", async () => 
 });
 
 test("a document kept in local storage moves into the empty file store", async () => {
+  // Three starts of the program.
+  test.slow();
   // The page's first-run document, made usable for the check below: start once, accept the
   // terms, and take what the page saved.
   const donor = freshHome();
@@ -171,31 +181,57 @@ test("a document kept in local storage moves into the empty file store", async (
 
   // Local storage under WebDriver does not outlive the session, so these two runs go without
   // it: the first leaves the document in local storage only, the second reports what the page
-  // made of it through the one channel a script has, the store.
+  // made of it through the one channel a script has, the store. Each acts once start-up has
+  // drawn the page, when the page has decided where its document comes from.
   const home = freshHome();
+  const once = (step: string) => `(async () => {
+    // Polled, not drawn for: a window no window manager shows may never paint a frame.
+    while (!(document.getElementById("acctSelect")?.options.length > 0)) await new Promise((r) => setTimeout(r, 50));
+    ${step}
+  })();`;
   const report = (expression: string) =>
-    `setTimeout(() => window.webkit.messageHandlers.pennaloft.postMessage(
-      { cmd: "store_save", args: { document: JSON.stringify(${expression}) } }), 1500);`;
-  await runWithScript(home, `localStorage.setItem("scrivane.v1", ${JSON.stringify(document)}); ${report('"stored"')}`);
-  expect(readFileSync(stateFile(home), "utf8")).toBe('"stored"');
+    `window.webkit.messageHandlers.pennaloft.postMessage({ cmd: "store_save", args: { document: JSON.stringify(${expression}) } });`;
+  const state = () => (existsSync(stateFile(home)) ? readFileSync(stateFile(home), "utf8") : "");
+  // The program is ended as a user's session might end it: only what WebKit has put on disk stays.
+  await runWithScript(home, once(`localStorage.setItem("scrivane.v1", ${JSON.stringify(document)}); ${report('"stored"')}`),
+    () => state() === '"stored"' && localStorageOnDisk(home, "scrivane.v1") === document);
   rmSync(stateFile(home));
 
-  await runWithScript(home, report('{ termsOpen: document.getElementById("termsDlg").open }'));
+  await runWithScript(home, once(report('{ termsOpen: document.getElementById("termsDlg").open }')), () => state().includes("termsOpen"));
   // The page read the adopted document: its terms are accepted, so their dialog stays closed.
-  expect(JSON.parse(readFileSync(stateFile(home), "utf8"))).toEqual({ termsOpen: false });
+  expect(JSON.parse(state())).toEqual({ termsOpen: false });
 });
 
-/** Runs the test build without WebDriver until the script has written the state file. */
-async function runWithScript(home: string, source: string): Promise<void> {
+/** Runs the test build without WebDriver until what the script does has come true. */
+async function runWithScript(home: string, source: string, done: () => boolean): Promise<void> {
   const script = path.join(home, "script.js");
   writeFileSync(script, source);
   const program = spawn(testProgram, [`--run-after-load=${script}`], { env: appEnvironment(home), stdio: "ignore" });
   try {
-    await waitFor(() => existsSync(stateFile(home)), 20_000, "the script did not report");
+    await waitFor(done, START_MS, "the script did not report");
   } finally {
     program.kill();
     await new Promise((r) => (program.exitCode !== null ? r(null) : program.once("exit", r)));
   }
+}
+
+/** The value WebKit has written to disk under key in the app origin's local storage, if any. */
+function localStorageOnDisk(home: string, key: string): string | null {
+  const storage = path.join(home, "data", "app.pennaloft.Pennaloft", "web-data", "storage");
+  if (!existsSync(storage)) return null;
+  const files = readdirSync(storage, { recursive: true, encoding: "utf8" }).filter((f) => f.endsWith("localstorage.sqlite3"));
+  for (const file of files) {
+    // WebKit keeps each value as UTF-16 in its table; a reader beside it sees what was committed.
+    const value = spawnSync("python3", ["-c", `import sqlite3, sys
+try:
+    db = sqlite3.connect("file:" + sys.argv[1] + "?mode=ro", uri=True)
+    row = db.execute("SELECT value FROM ItemTable WHERE key = ?", (sys.argv[2],)).fetchone()
+except sqlite3.Error:
+    row = None
+if row: sys.stdout.buffer.write(bytes(row[0]))`, path.join(storage, file), key]);
+    if (value.status === 0 && value.stdout.length > 0) return value.stdout.toString("utf16le");
+  }
+  return null;
 }
 
 test("a save the host refuses shows the page's alert once", async () => {
@@ -218,10 +254,13 @@ test("a save the host refuses shows the page's alert once", async () => {
   expect(await alert.getText()).toBe("Pennaloft couldn't save. Use File > Export backup to keep a copy.");
   await alert.accept();
 
-  // Another edit, another refused save: no second alert.
-  await driver.executeScript(`const field = document.querySelector('[data-a="name"]');
-    field.value = "Second edit"; field.dispatchEvent(new Event("input", { bubbles: true }));`);
-  await new Promise((r) => setTimeout(r, 1000));
+  // Another edit, another refused save: no second alert. The page's flush settles once the host
+  // has refused the write, after the page has reported the refusal (or not).
+  const flushed = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+    const field = document.querySelector('[data-a="name"]');
+    field.value = "Second edit"; field.dispatchEvent(new Event("input", { bubbles: true }));
+    window.pennaloftFlush().then(() => done(true), (e) => done(String(e)));`);
+  expect(flushed).toBe(true);
   await expect(driver.switchTo().alert()).rejects.toThrow();
   expect(readFileSync(path.join(home, "data", "Pennaloft"), "utf8")).toBe("not a folder");
 });
@@ -253,10 +292,11 @@ test("window.print() prints on Letter at true size, and afterprint follows its r
       Object.assign(mark.style, { position: "absolute", left: "1in", top: "1in", width: "1px", height: "1px", background: "#000" });
       sheet.append(mark);
       body.append(sheet);
+      // Printed on a fresh turn, once the script that built the sheet has ended.
       setTimeout(() => {
         window.print();
         events.push("returned");
-      }, 100);
+      }, 0);
     })();`,
   );
   const program = spawn(testProgram, [`--print-to-pdf=${pdf}`, `--run-after-load=${script}`], {
@@ -264,7 +304,7 @@ test("window.print() prints on Letter at true size, and afterprint follows its r
     stdio: "ignore",
   });
   try {
-    await waitFor(() => existsSync(stateFile(home)) && pdfReadable(pdf), 30_000, "nothing was printed");
+    await waitFor(() => existsSync(stateFile(home)) && pdfReadable(pdf), START_MS, "nothing was printed");
   } finally {
     program.kill();
   }
@@ -337,12 +377,15 @@ test("one window titled Pennaloft, 1180 × 820, kept at least 900 × 640, showin
     let id = "";
     await waitFor(() => {
       try {
-        id = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Pennaloft$"], { encoding: "utf8" }).trim();
+        // By process: the window of an earlier test may still be going away.
+        id = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(program.pid), "--name", "^Pennaloft$"], {
+          encoding: "utf8",
+        }).trim();
         return id !== "" && !id.includes("\n") && geometry(id).WIDTH === 1180;
       } catch {
         return false;
       }
-    }, 60_000, "no managed Pennaloft window"); // it shows once the page is ready in it
+    }, START_MS, "no managed Pennaloft window"); // it shows once the page is ready in it
     expect(geometry(id)).toMatchObject({ WIDTH: 1180, HEIGHT: 820 });
     expect(execFileSync("xprop", ["-id", id, "WM_NORMAL_HINTS"], { encoding: "utf8" })).toContain(
       "program specified minimum size: 900 by 640",
@@ -378,13 +421,16 @@ test("a page download asks where to save under the page's name, and asks before 
   const script = path.join(home, "download.js");
   writeFileSync(
     script,
-    `setTimeout(() => {
+    `(async () => {
+      // As a user would: once start-up has filled the page (polled: without a window manager
+      // the window may never paint a frame).
+      while (!(document.getElementById("acctSelect")?.options.length > 0)) await new Promise((r) => setTimeout(r, 50));
       const link = document.createElement("a");
       link.href = URL.createObjectURL(new Blob(["Check No,Date\\r\\n"], { type: "text/csv" }));
       link.download = "register.csv";
       document.body.append(link);
       link.click();
-    }, 300);`,
+    })();`,
   );
   // WebKit starts no download for a click made through WebDriver, so this run goes without it.
   const program = spawn(testProgram, [`--run-after-load=${script}`], { env: appEnvironment(home), cwd: home, stdio: "ignore" });
@@ -472,7 +518,7 @@ async function windowNamed(name: string): Promise<string> {
     } catch {
       return false;
     }
-  }, 20_000, `no window named ${name}`);
+  }, START_MS, `no window named ${name}`);
   return id.split("\n")[0]!;
 }
 

@@ -4,19 +4,11 @@ import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { appEnvironment, freshHome, testProgram } from "./harness";
+import { appEnvironment, freshHome, testProgram, waitFor } from "./harness";
 
 test.beforeAll(() => {
   if (!existsSync(testProgram)) throw new Error(`${testProgram} is missing: run cmake --build build first`);
 });
-
-async function waitFor(check: () => boolean, ms: number, message: string): Promise<void> {
-  const end = Date.now() + ms;
-  while (!check()) {
-    if (Date.now() > end) throw new Error(message);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 
 function windowId(name: string): string {
   try {

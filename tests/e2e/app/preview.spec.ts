@@ -65,13 +65,16 @@ test("the tour at first start, then the payee dragged with the pointer lands in 
   const id = xdotool("search", "--onlyvisible", "--name", "^Pennaloft$").split("\n")[0]!;
   const geometry = Object.fromEntries(xdotool("getwindowgeometry", "--shell", id).split("\n").map((l) => l.split("=")));
   const probe = [Number(geometry.X) + 300, Number(geometry.Y) + 400];
+  // The pointer moves by a pixel each time, so every move is one the page can see.
   let seen: [number, number] | null = null;
-  for (let attempt = 0; attempt < 50 && !seen; attempt++) {
+  let attempt = 0;
+  await driver.wait(async () => {
+    attempt++;
     xdotool("mousemove", String(probe[0]! + (attempt % 2)), String(probe[1]));
-    seen = await driver.executeScript("return window.lastPointer");
-    if (seen) seen = [seen[0] - (attempt % 2), seen[1]];
-  }
-  expect(seen, "the page never saw the pointer").not.toBeNull();
+    const at: [number, number] | null = await driver.executeScript("return window.lastPointer");
+    if (at) seen = [at[0] - (attempt % 2), at[1]];
+    return seen !== null;
+  }, 20_000, "the page never saw the pointer");
   const offset = [probe[0]! - seen![0], probe[1]! - seen![1]];
 
   const before = (await driver.executeScript(`

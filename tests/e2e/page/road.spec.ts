@@ -75,9 +75,17 @@ test.describe("validation before printing", () => {
         await expect(page.locator("#formMsg")).toHaveClass("msg err");
       });
     }
-    await page.waitForTimeout(500);
     await expect(page.locator("#dlg")).toBeHidden();
     expect(await printed(page)).toEqual([]);
+    // A refused draft that went out anyway would have printed, and left its question pending,
+    // before the next press: a good draft prints, is asked about, and is the only sheet.
+    await fill(page, { ...GOOD, payee: "Good At Last" });
+    await page.click("#btnPrint");
+    await expect(page.locator("#dlgBody")).toContainText("to Good At Last.");
+    await page.getByRole("button", { name: "No, don't record" }).click();
+    const sheets = await printed(page);
+    expect(sheets).toHaveLength(1);
+    expect(sheets[0]).toContain("Good At Last");
   });
 
   const bankCases: Array<[string, object, string]> = [
@@ -188,14 +196,22 @@ test.describe("the question after printing", () => {
     // so an incomplete draft shows no message either.
     await page.keyboard.press("Control+p");
     await expect(page.locator("#termsDlg")).toBeVisible();
-    await page.waitForTimeout(500);
+    // The key is handled in its keydown; two frames later anything it started has been drawn.
+    await page.evaluate(() => new Promise(requestAnimationFrame));
+    await page.evaluate(() => new Promise(requestAnimationFrame));
     await expect(page.locator("#formMsg")).toHaveText("");
     expect(await printed(page)).toEqual([]);
     await page.locator("#termsCheck").check();
     await page.locator("#termsAccept").click();
-    await fill(page, GOOD);
-    await printAndAnswer(page, "no");
-    expect(await printed(page)).toHaveLength(1);
+    // A print let through the gate would have gone out, and left its question pending, before
+    // this one: this draft is asked about and is the only sheet.
+    await fill(page, { ...GOOD, payee: "After The Terms" });
+    await page.click("#btnPrint");
+    await expect(page.locator("#dlgBody")).toContainText("to After The Terms.");
+    await page.getByRole("button", { name: "No, don't record" }).click();
+    const sheets = await printed(page);
+    expect(sheets).toHaveLength(1);
+    expect(sheets[0]).toContain("After The Terms");
   });
 });
 
@@ -217,13 +233,17 @@ test.describe("recording", () => {
     await fill(page, GOOD);
     await page.click("#btnPrint");
     await expect.poll(() => asked).toEqual(["Check 1001 is already in the register for Main Street Bakery. Print it again?"]);
-    await page.waitForTimeout(500);
+    // The page runs this script only once the question has returned and its click has ended.
+    expect(await printed(page)).toEqual([]);
     await expect(page.locator("#dlg")).toBeHidden();
     await expect(page.locator("#formMsg")).toHaveText("");
-    expect(await printed(page)).toEqual([]);
 
+    // A print that went out despite No would have printed, and left its question pending, before
+    // this one: this press asks again, prints, and is the only sheet.
     agree = true;
     await printAndAnswer(page, "yes");
+    expect(asked).toHaveLength(2);
+    expect(await printed(page)).toHaveLength(1);
     let doc = await storedDoc(page);
     expect(doc.checks.map((r: { id: string; no: string; payee: string }) => [r.id, r.no, r.payee])).toEqual([
       ["r1", "1001", "Acme Supply"], ["r2", "1002", "Voided"], ["r3", "1003", "Kept"],
