@@ -670,9 +670,19 @@ test("a right-click shows no browser menu: nothing on the page, the four editing
     const before = visibleWindows();
     // First on the page, then on the field: events come in order, so by the time the field's
     // menu shows, a menu for the page would have shown too.
-    execFileSync("xdotool", ["mousemove", "--window", main, "300", "100", "click", "3"]);
-    execFileSync("xdotool", ["mousemove", "--window", main, "300", "600", "click", "3"]);
-    const menu = await newWindow(before);
+    // On a busy machine the first clicks can reach the window before it takes pointer input:
+    // the pair is sent again while no menu has shown for a few seconds.
+    let menu = "";
+    let sent = 0;
+    await waitFor(() => {
+      menu = [...visibleWindows()].find((id) => id !== "" && !before.has(id)) ?? "";
+      if (menu === "" && Date.now() - sent > 3000) {
+        sent = Date.now();
+        execFileSync("xdotool", ["mousemove", "--window", main, "300", "100", "click", "3"]);
+        execFileSync("xdotool", ["mousemove", "--window", main, "300", "600", "click", "3"]);
+      }
+      return menu !== "";
+    }, START_MS, "no menu appeared");
     const menus = [...visibleWindows()].filter((id) => !before.has(id) && geometry(id).WIDTH! > 1);
     expect(menus).toEqual([menu]);
     // Cut, Copy, Paste and Select All: far shorter than the browser's menu of a field.
