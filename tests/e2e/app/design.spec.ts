@@ -6,7 +6,7 @@ import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { appEnvironment, freshHome, pdfReadable, repoRoot, startApp, stateFile, testProgram, waitFor, type App } from "./harness";
+import { appEnvironment, freshHome, pdfReadable, repoRoot, startApp, stateFile, testProgram, waitFor, ended, type App } from "./harness";
 
 const OUT = path.join(repoRoot, ".test-out/app-design");
 
@@ -109,7 +109,7 @@ test("logo, wording, a text line and a font file set on the Design tab print on 
   try {
     await waitFor(() => pdfReadable(pdf), 60_000, "nothing was printed");
   } finally {
-    program.kill();
+    await ended(program);
   }
 
   // The filled-in values are set in the user's font, embedded in the PDF under its own name.

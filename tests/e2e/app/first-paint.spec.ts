@@ -6,7 +6,7 @@ import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { appEnvironment, freshHome, repoRoot, shippedProgram } from "./harness";
+import { appEnvironment, freshHome, repoRoot, shippedProgram, ended } from "./harness";
 
 /** The header's dark green (#0B3D2E), dimmed or not by the backdrop of the terms dialog over it. */
 const isHeader = (hex: string) => [0, 2, 4].every((at) => parseInt(hex.slice(at, at + 2), 16) < 0x48) && hex.slice(2, 4) > hex.slice(0, 2);
@@ -66,7 +66,6 @@ test("the window maps with the page's frame in it, never empty white or grey", a
       if (Date.now() > end) throw new Error("the page's frame never showed");
     }
   } finally {
-    program.kill();
-    manager.kill();
+    await ended(program, manager);
   }
 });

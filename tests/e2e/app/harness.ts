@@ -102,6 +102,7 @@ export async function startApp({ home, zoomInOnLoadStart }: StartOptions): Promi
       stop: async () => {
         await driver.quit().catch(() => undefined);
         await stop();
+        await waitFor(() => pennaloftWindows().length === 0, 20_000, "the program's window stayed after it was stopped");
       },
     };
   } catch (error) {
@@ -149,6 +150,33 @@ export function pdfReadable(pdf: string): boolean {
   } catch {
     return false;
   }
+}
+
+/** The visible windows titled Pennaloft, the program's and its dialogs. */
+export function pennaloftWindows(): string[] {
+  try {
+    return execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Pennaloft$"], { encoding: "utf8" })
+      .trim().split("\n").filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+/**
+ * Ends the processes a test started and waits until they are gone and their windows with them,
+ * so that the next test finds only its own windows on the display.
+ */
+export async function ended(...children: (ChildProcess | undefined)[]): Promise<void> {
+  const running = children.filter((c): c is ChildProcess => !!c && c.exitCode === null && c.signalCode === null);
+  await Promise.all(running.map((child) => new Promise<void>((resolve) => {
+    const limit = setTimeout(() => child.kill("SIGKILL"), 10_000);
+    child.once("exit", () => {
+      clearTimeout(limit);
+      resolve();
+    });
+    child.kill();
+  })));
+  await waitFor(() => pennaloftWindows().length === 0, 20_000, "a window of an ended program stayed on the display");
 }
 
 /** Polls condition until it holds; timeout is only the bound past which the test fails. */

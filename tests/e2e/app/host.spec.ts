@@ -19,6 +19,7 @@ import {
   waitFor,
   waitForPage,
   type App,
+  ended,
 } from "./harness";
 
 test.beforeAll(() => {
@@ -210,7 +211,7 @@ async function runWithScript(home: string, source: string, done: () => boolean):
   try {
     await waitFor(done, START_MS, "the script did not report");
   } finally {
-    program.kill();
+    await ended(program);
     await new Promise((r) => (program.exitCode !== null ? r(null) : program.once("exit", r)));
   }
 }
@@ -306,7 +307,7 @@ test("window.print() prints on Letter at true size, and afterprint follows its r
   try {
     await waitFor(() => existsSync(stateFile(home)) && pdfReadable(pdf), START_MS, "nothing was printed");
   } finally {
-    program.kill();
+    await ended(program);
   }
 
   expect(JSON.parse(readFileSync(stateFile(home), "utf8"))).toEqual(["beforeprint", "returned", "afterprint"]);
@@ -354,9 +355,7 @@ test("a second start shows the first window and ends; without a display the prog
     expect(visible()).toEqual([id]);
     expect(first.exitCode).toBeNull();
   } finally {
-    first?.kill();
-    manager.kill();
-    bus.kill();
+    await ended(first, manager, bus);
   }
 
   const environment = appEnvironment(home);
@@ -410,8 +409,7 @@ test("one window titled Pennaloft, 1180 × 820, kept at least 900 × 640, showin
     }
     expect(difference / (32 * 32)).toBeLessThan(4);
   } finally {
-    program.kill();
-    manager.kill();
+    await ended(program, manager);
   }
 });
 
@@ -453,7 +451,7 @@ test("a page download asks where to save under the page's name, and asks before 
     );
     expect(existsSync(path.join(home, "Downloads"))).toBe(false);
   } finally {
-    program.kill();
+    await ended(program);
   }
 });
 
@@ -483,7 +481,7 @@ test("export_backup asks in the data folder and adds .pennaloft to a bare name",
       "export_backup did not answer",
     );
   } finally {
-    program.kill();
+    await ended(program);
   }
   // The dialog opened in the data folder: the bare name landed there, with the extension.
   expect(JSON.parse(readFileSync(stateFile(home), "utf8"))).toEqual({ answer: path.join(data, "march.pennaloft") });
@@ -590,7 +588,7 @@ test("alert and confirm open the desktop's dialogs titled Pennaloft; Escape is C
     await waitFor(() => existsSync(stateFile(home)), 10_000, "the page did not go on after its dialogs");
     expect(JSON.parse(readFileSync(stateFile(home), "utf8"))).toEqual([false, true]);
   } finally {
-    program.kill();
+    await ended(program);
   }
 });
 
@@ -631,7 +629,7 @@ test("with the desktop set to dark, the page and the program's dialogs stay ligh
     const [r, g, b] = String(seen.background).match(/\d+/g)!.map(Number);
     expect(Math.min(r!, g!, b!), `page background ${seen.background}`).toBeGreaterThan(200);
   } finally {
-    program.kill();
+    await ended(program);
   }
 });
 
@@ -689,6 +687,6 @@ test("a right-click shows no browser menu: nothing on the page, the four editing
     expect(geometry(menu).HEIGHT).toBeLessThan(200);
     expect(geometry(menu).Y).toBeGreaterThan(400);
   } finally {
-    program.kill();
+    await ended(program);
   }
 });

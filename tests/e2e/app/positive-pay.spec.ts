@@ -4,7 +4,7 @@ import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { appEnvironment, freshHome, testProgram, waitFor } from "./harness";
+import { appEnvironment, freshHome, testProgram, waitFor, ended } from "./harness";
 
 test.beforeAll(() => {
   if (!existsSync(testProgram)) throw new Error(`${testProgram} is missing: run cmake --build build first`);
@@ -65,6 +65,6 @@ test("Export in the Positive Pay dialog goes through the Save dialog: the bank's
     await waitFor(() => readFileSync(path.join(data, "pennaloft.json"), "utf8").includes('"ppSentAs":"printed"'), 10_000,
       "the sent mark did not reach the state file");
   } finally {
-    program.kill();
+    await ended(program);
   }
 });

@@ -4,7 +4,7 @@ import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { appEnvironment, freshHome, testProgram, waitFor } from "./harness";
+import { appEnvironment, ended, freshHome, testProgram, waitFor } from "./harness";
 
 const ACCOUNT = { id: "a1", name: "Harbor Studio", stock: "blank", routing: "011000015", acct: "123456789", nextNo: 1001, layout: "top" };
 const SEEDED = { accounts: [ACCOUNT], activeId: "a1", checks: [], payees: [], prefs: { showTutorial: false, terms: { v: 1, at: "2026-01-02T03:04:05.000Z" } } };
@@ -50,7 +50,7 @@ for (const [name, args, expected] of cases) {
     try {
       await waitFor(() => existsSync(state) && readFileSync(state, "utf8").includes('"outcome":true'), 60_000, "the page did not report");
     } finally {
-      program.kill();
+      await ended(program);
     }
     const { msg, asked, focus } = JSON.parse(readFileSync(state, "utf8"));
     expect({ msg, asked, focus }).toEqual(expected);

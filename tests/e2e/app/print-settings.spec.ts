@@ -7,7 +7,7 @@ import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { appEnvironment, freshHome, pdfReadable, repoRoot, testProgram, waitFor } from "./harness";
+import { appEnvironment, freshHome, pdfReadable, repoRoot, testProgram, waitFor, ended } from "./harness";
 
 const OUT = path.join(repoRoot, ".test-out/app-print-settings");
 
@@ -66,7 +66,7 @@ async function printToPdf(home: string, script: string, settingsFile: string): P
       "the check was not printed, or its print settings not kept",
     );
   } finally {
-    program.kill();
+    await ended(program);
   }
   return letterPageWords(pdf);
 }
@@ -168,8 +168,7 @@ for (const [name, what, documents, expected] of dialogCases) {
       execFileSync("xdotool", ["key", "Return"]);
       await waitFor(() => pdfReadable(path.join(home, expected)), 30_000, `nothing was printed to ${expected}`);
     } finally {
-      program.kill();
-      manager.kill();
+      await ended(program, manager);
     }
     expect(readdirSync(startedIn)).toEqual([]);
     if (what === "check") {

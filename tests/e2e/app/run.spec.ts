@@ -6,7 +6,7 @@ import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { appEnvironment, freshHome, pdfReadable, testProgram, waitFor } from "./harness";
+import { appEnvironment, freshHome, pdfReadable, testProgram, waitFor, ended } from "./harness";
 
 test.beforeAll(() => {
   if (!existsSync(testProgram)) throw new Error(`${testProgram} is missing: run cmake --build build first`);
@@ -57,7 +57,7 @@ test("five checks in one job on two Letter pages, four recorded and one voided",
   try {
     await waitFor(() => pdfReadable(pdf) && stored().checks.length === 5, 60_000, "the run was not printed and confirmed");
   } finally {
-    program.kill();
+    await ended(program);
   }
 
   expect(execFileSync("pdfinfo", [pdf], { encoding: "utf8" })).toMatch(/^Pages:\s+2$/m);
