@@ -88,7 +88,7 @@ export async function startApp({ home, zoomInOnLoadStart }: StartOptions): Promi
     if (stopped) return;
     stopped = true;
     webDriver.kill();
-    await new Promise((r) => (webDriver.exitCode !== null ? r(null) : webDriver.once("exit", r)));
+    await new Promise((r) => (webDriver.exitCode !== null || webDriver.signalCode !== null ? r(null) : webDriver.once("exit", r)));
   };
   try {
     await waitForDriver(url, webDriver);

@@ -212,7 +212,6 @@ async function runWithScript(home: string, source: string, done: () => boolean):
     await waitFor(done, START_MS, "the script did not report");
   } finally {
     await ended(program);
-    await new Promise((r) => (program.exitCode !== null ? r(null) : program.once("exit", r)));
   }
 }
 
