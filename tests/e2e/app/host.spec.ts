@@ -345,8 +345,17 @@ test("a second start shows the first window and ends; without a display the prog
     first = spawn(shippedProgram, [], { env: appEnvironment(home), stdio: "ignore" });
     await waitFor(() => visible().length === 1, 60_000, "the first start showed no window");
     const [id] = visible();
-    execFileSync("xdotool", ["windowminimize", "--sync", id!]);
-    expect(visible()).toEqual([]);
+    // A window manager that has not taken the window in yet ignores the request: asked again
+    // while the window still shows.
+    let asked = 0;
+    await waitFor(() => {
+      if (visible().length === 0) return true;
+      if (Date.now() - asked > 2000) {
+        asked = Date.now();
+        execFileSync("xdotool", ["windowminimize", id!]);
+      }
+      return false;
+    }, START_MS, "the first window could not be minimized");
 
     const second = spawnSync(shippedProgram, [], { env: appEnvironment(home), encoding: "utf8", timeout: 30_000 });
     expect(second.status, second.stderr).toBe(0);
