@@ -332,6 +332,15 @@ test("a second start shows the first window and ends; without a display the prog
   let first: ReturnType<typeof spawn> | undefined;
   try {
     await waitFor(() => existsSync(path.join(home, "bus")), 20_000, "the session bus did not start");
+    // Minimizing needs the window manager at work: its check window is on the root and alive.
+    await waitFor(() => {
+      try {
+        const check = execFileSync("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { encoding: "utf8" }).match(/0x[0-9a-f]+/i);
+        return !!check && execFileSync("xprop", ["-id", check[0], "_NET_WM_NAME"], { encoding: "utf8" }).includes("Openbox");
+      } catch {
+        return false;
+      }
+    }, START_MS, "the window manager did not start");
     // By process: a window of an earlier test may still be on the screen.
     const visible = () => {
       try {
