@@ -94,7 +94,9 @@ export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACH
 # already running on the desktop's bus would take the start over and leave no window here.
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$home/bus
 openbox & manager=$!
-"$root/usr/bin/pennaloft" & program=$!
+# A session of its own, so that WebKit's helper processes, which end a moment after the program,
+# can be waited for before the throwaway home is removed.
+setsid "$root/usr/bin/pennaloft" & program=$!
 shown=false
 deadline=$((SECONDS + 60))
 while [ "$SECONDS" -lt "$deadline" ]; do
@@ -109,6 +111,12 @@ while [ "$SECONDS" -lt "$deadline" ]; do
 done
 kill "$program" "$manager" 2>/dev/null || true
 wait "$program" "$manager" 2>/dev/null || true
+deadline=$((SECONDS + 20))
+while pgrep -s "$program" >/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+if pgrep -s "$program" >/dev/null; then
+  echo "processes of the installed program outlived it by 20 s" >&2
+  exit 1
+fi
 $shown
 SCRIPT
 )
