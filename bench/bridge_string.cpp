@@ -11,29 +11,16 @@
 // floor measured in the same process: one copy of the same number of bytes into a fresh
 // std::string. "with copy" and "now" are the bridge's time per save before and after, as
 // ratios to the floor.
+#include "timing.hpp"
+
 #include <jsc/jsc.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-namespace {
-
-double now_ms()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-} // namespace
+using bench::median;
+using bench::now_ms;
 
 int main()
 {

@@ -13,9 +13,9 @@
 //   save        store_save of a changed document within the copy interval (no new copy)
 // and each one's ratio to the floor. A good figure: save+copy and save at most 1.5 x the floor.
 #include "state_store.hpp"
+#include "timing.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -26,21 +26,10 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using bench::median;
+using bench::now_ms;
 
 namespace {
-
-double now_ms()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 void fail(const std::string& what)
 {

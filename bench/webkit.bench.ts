@@ -167,15 +167,21 @@ test("start-up and memory: Pennaloft against a bare WebKitGTK window", async () 
   }
 });
 
-/** Runs in the page: per-event times of input events, the floor being an input that only echoes its value. */
-const KEYSTROKE_SCRIPT = `(async () => {
-  const tick = () => new Promise((r) => setTimeout(r, 1));
+/**
+ * Start of each in-page script: waits for the page to be drawn and visible, then adds `idle`, an
+ * input that only echoes its value, whose events are the floor the page's events are measured against.
+ */
+const READY_WITH_IDLE_INPUT = `  const tick = () => new Promise((r) => setTimeout(r, 1));
   while (!document.querySelector("#acctSelect option") || document.visibilityState !== "visible") await tick();
   await document.fonts.ready;
   const idle = document.createElement("input");
   const echo = document.createElement("span");
   idle.addEventListener("input", () => (echo.textContent = idle.value));
-  document.body.prepend(idle, echo);
+  document.body.prepend(idle, echo);`;
+
+/** Runs in the page: per-event times of input events, the floor being an input that only echoes its value. */
+const KEYSTROKE_SCRIPT = `(async () => {
+${READY_WITH_IDLE_INPUT}
   const times = (element, n) => {
     const handler = [], withLayout = [];
     const budget = performance.now() + 60000;
@@ -267,13 +273,7 @@ test("keystrokes in WebKitGTK with the first-run document and with 5,000 checks 
 
 /** Runs in the page: the register shown from another tab, and search keystrokes, each with its layout. */
 const REGISTER_SCRIPT = `(async () => {
-  const tick = () => new Promise((r) => setTimeout(r, 1));
-  while (!document.querySelector("#acctSelect option") || document.visibilityState !== "visible") await tick();
-  await document.fonts.ready;
-  const idle = document.createElement("input");
-  const echo = document.createElement("span");
-  idle.addEventListener("input", () => (echo.textContent = idle.value));
-  document.body.prepend(idle, echo);
+${READY_WITH_IDLE_INPUT}
   // WebKit's clock ticks in whole milliseconds: the floor is timed over batches of ten events.
   const floor = [];
   for (let b = 0; b < 30; b++) {

@@ -3,22 +3,13 @@
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { expect, test } from "@playwright/test";
-import { acceptTerms, freshHome, startApp, stateFile, waitFor, type App } from "./harness";
+import { acceptTerms, freshHome, pennaloftWindows, startApp, stateFile, waitFor, type App } from "./harness";
 
 let app: App | undefined;
 test.afterEach(async () => {
   await app?.stop();
   app = undefined;
 });
-
-/** The visible X windows named Pennaloft; GTK may map more than one surface under the name. */
-function pennaloftWindows(): string[] {
-  try {
-    return execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Pennaloft$"], { encoding: "utf8" }).trim().split("\n").filter(Boolean);
-  } catch {
-    return [];
-  }
-}
 
 test("Ctrl+Q writes the edit the page was still gathering, then closes", async () => {
   const home = freshHome();

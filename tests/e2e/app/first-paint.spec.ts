@@ -6,20 +6,12 @@ import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { appEnvironment, freshHome, repoRoot, shippedProgram, ended } from "./harness";
+import { appEnvironment, freshHome, pennaloftWindows, repoRoot, shippedProgram, ended } from "./harness";
 
 /** The header's dark green (#0B3D2E), dimmed or not by the backdrop of the terms dialog over it. */
 const isHeader = (hex: string) => [0, 2, 4].every((at) => parseInt(hex.slice(at, at + 2), 16) < 0x48) && hex.slice(2, 4) > hex.slice(0, 2);
 const BACKGROUND = "F3F6F2";
 const out = path.join(repoRoot, ".test-out", "first-paint");
-
-function visibleWindow(): string {
-  try {
-    return execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Pennaloft$"], { encoding: "utf8" }).trim();
-  } catch {
-    return "";
-  }
-}
 
 /** The colour of one pixel of a screenshot, as six hex digits. */
 function pixel(image: string, x: number, y: number): string {
@@ -45,7 +37,7 @@ test("the window maps with the page's frame in it, never empty white or grey", a
     // Polled as fast as xdotool answers, so the first look is as close to the map as it can be.
     let id = "";
     const end = Date.now() + 60_000;
-    while (!(id = visibleWindow())) {
+    while (!(id = pennaloftWindows()[0] ?? "")) {
       if (Date.now() > end || program.exitCode !== null) throw new Error("no Pennaloft window mapped");
       await new Promise((r) => setImmediate(r));
     }

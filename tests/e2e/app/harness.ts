@@ -152,14 +152,29 @@ export function pdfReadable(pdf: string): boolean {
   }
 }
 
-/** The visible windows titled Pennaloft, the program's and its dialogs. */
-export function pennaloftWindows(): string[] {
+/**
+ * The visible X windows titled exactly `title`, or all visible windows when no title is given, of
+ * one process when `pid` is given (a window of an earlier test may still be going away).
+ */
+export function visibleWindows(title?: string, pid?: number): string[] {
+  const name = title === undefined ? "" : `^${title.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`;
+  const byProcess = pid === undefined ? [] : ["--pid", String(pid)];
   try {
-    return execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Pennaloft$"], { encoding: "utf8" })
+    return execFileSync("xdotool", ["search", "--onlyvisible", ...byProcess, "--name", name], { encoding: "utf8" })
       .trim().split("\n").filter(Boolean);
   } catch {
-    return [];
+    return []; // xdotool fails when it finds nothing
   }
+}
+
+/** The visible windows titled Pennaloft, the program's and its dialogs. */
+export const pennaloftWindows = (): string[] => visibleWindows("Pennaloft");
+
+/** Waits for a visible window titled exactly `title` and returns the first one found. */
+export async function windowTitled(title: string, timeout = START_MS): Promise<string> {
+  let id = "";
+  await waitFor(() => (id = visibleWindows(title)[0] ?? "") !== "", timeout, `no window titled ${title}`);
+  return id;
 }
 
 /**

@@ -10,6 +10,7 @@ import {
   command,
   freshHome,
   pdfReadable,
+  pennaloftWindows,
   repoRoot,
   shippedProgram,
   START_MS,
@@ -20,6 +21,8 @@ import {
   waitForPage,
   type App,
   ended,
+  visibleWindows,
+  windowTitled,
 } from "./harness";
 
 test.beforeAll(() => {
@@ -342,15 +345,7 @@ test("a second start shows the first window and ends; without a display the prog
       }
     }, START_MS, "the window manager did not start");
     // By process: a window of an earlier test may still be on the screen.
-    const visible = () => {
-      try {
-        const pid = String(first?.pid);
-        return execFileSync("xdotool", ["search", "--onlyvisible", "--pid", pid, "--name", "^Pennaloft$"], { encoding: "utf8" })
-          .trim().split("\n").filter(Boolean);
-      } catch {
-        return [];
-      }
-    };
+    const visible = () => visibleWindows("Pennaloft", first?.pid);
     first = spawn(shippedProgram, [], { env: appEnvironment(home), stdio: "ignore" });
     await waitFor(() => visible().length === 1, 60_000, "the first start showed no window");
     const [id] = visible();
@@ -392,14 +387,13 @@ test("one window titled Pennaloft, 1180 × 820, kept at least 900 × 640, showin
   try {
     let id = "";
     await waitFor(() => {
+      // By process: the window of an earlier test may still be going away.
+      const ids = visibleWindows("Pennaloft", program.pid);
+      id = ids[0] ?? "";
       try {
-        // By process: the window of an earlier test may still be going away.
-        id = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(program.pid), "--name", "^Pennaloft$"], {
-          encoding: "utf8",
-        }).trim();
-        return id !== "" && !id.includes("\n") && geometry(id).WIDTH === 1180;
+        return ids.length === 1 && geometry(id).WIDTH === 1180;
       } catch {
-        return false;
+        return false; // the window went away between the two questions
       }
     }, START_MS, "no managed Pennaloft window"); // it shows once the page is ready in it
     expect(geometry(id)).toMatchObject({ WIDTH: 1180, HEIGHT: 820 });
@@ -450,9 +444,9 @@ test("a page download asks where to save under the page's name, and asks before 
   // WebKit starts no download for a click made through WebDriver, so this run goes without it.
   const program = spawn(testProgram, [`--run-after-load=${script}`], { env: appEnvironment(home), cwd: home, stdio: "ignore" });
   try {
-    const dialog = await windowNamed("Save file");
+    const dialog = await windowTitled("Save file");
     // The name is filled in; the folder holds a file of that name, so Save asks first.
-    const before = visibleWindows();
+    const before = new Set(visibleWindows());
     execFileSync("xdotool", ["key", "--window", dialog, "Return"]);
     const question = await newWindow(before);
     expect(readFileSync(path.join(home, "register.csv"), "utf8")).toBe("older export");
@@ -488,7 +482,7 @@ test("export_backup asks in the data folder and adds .pennaloft to a bare name",
   );
   const program = spawn(testProgram, [`--run-after-load=${script}`], { env: appEnvironment(home), stdio: "ignore" });
   try {
-    const dialog = await windowNamed("Export backup");
+    const dialog = await windowTitled("Export backup");
     execFileSync("xdotool", ["key", "--window", dialog, "ctrl+a"]);
     execFileSync("xdotool", ["type", "--window", dialog, "march"]);
     execFileSync("xdotool", ["key", "--window", dialog, "Return"]);
@@ -506,35 +500,14 @@ test("export_backup asks in the data folder and adds .pennaloft to a bare name",
   expect(statSync(path.join(data, "march.pennaloft")).mode & 0o777).toBe(0o600);
 });
 
-function visibleWindows(): Set<string> {
-  try {
-    return new Set(execFileSync("xdotool", ["search", "--onlyvisible", "--name", ""], { encoding: "utf8" }).trim().split("\n"));
-  } catch {
-    return new Set();
-  }
-}
-
 /** The first window that shows up beside those seen before, such as a dialog's question. */
 async function newWindow(before: Set<string>): Promise<string> {
   let found = "";
   await waitFor(() => {
-    found = [...visibleWindows()].find((id) => id !== "" && !before.has(id)) ?? "";
+    found = visibleWindows().find((id) => !before.has(id)) ?? "";
     return found !== "";
   }, 20_000, "no new window appeared");
   return found;
-}
-
-async function windowNamed(name: string): Promise<string> {
-  let id = "";
-  await waitFor(() => {
-    try {
-      id = execFileSync("xdotool", ["search", "--onlyvisible", "--name", `^${name}$`], { encoding: "utf8" }).trim();
-      return id !== "";
-    } catch {
-      return false;
-    }
-  }, START_MS, `no window named ${name}`);
-  return id.split("\n")[0]!;
 }
 
 function geometry(id: string): Record<string, number> {
@@ -600,7 +573,7 @@ test("alert and confirm open the desktop's dialogs titled Pennaloft; Escape is C
       const dialog = await dialogWindow();
       execFileSync("xdotool", ["windowfocus", "--sync", dialog]);
       execFileSync("xdotool", ["key", key]);
-      await waitFor(() => !visibleWindows().has(dialog), 10_000, "the dialog did not close");
+      await waitFor(() => !visibleWindows().includes(dialog), 10_000, "the dialog did not close");
     }
     await waitFor(() => existsSync(stateFile(home)), 10_000, "the page did not go on after its dialogs");
     expect(JSON.parse(readFileSync(stateFile(home), "utf8"))).toEqual([false, true]);
@@ -654,13 +627,7 @@ test("with the desktop set to dark, the page and the program's dialogs stay ligh
 async function dialogWindow(): Promise<string> {
   let found = "";
   await waitFor(() => {
-    let ids: string[];
-    try {
-      ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Pennaloft$"], { encoding: "utf8" }).trim().split("\n");
-    } catch {
-      return false;
-    }
-    found = ids.find((id) => id !== "" && geometry(id).WIDTH! < 900) ?? "";
+    found = pennaloftWindows().find((id) => geometry(id).WIDTH! < 900) ?? "";
     return found !== "";
   }, 60_000, "no dialog titled Pennaloft");
   expect(() => execFileSync("xdotool", ["search", "--onlyvisible", "--name", "JavaScript"], { encoding: "utf8" })).toThrow();
@@ -681,8 +648,8 @@ test("a right-click shows no browser menu: nothing on the page, the four editing
   const program = spawn(testProgram, [`--run-after-load=${script}`], { env: appEnvironment(home), stdio: "ignore" });
   try {
     await waitFor(() => existsSync(stateFile(home)), 60_000, "the field was not drawn");
-    const main = await windowNamed("Pennaloft");
-    const before = visibleWindows();
+    const main = await windowTitled("Pennaloft");
+    const before = new Set(visibleWindows());
     // First on the page, then on the field: events come in order, so by the time the field's
     // menu shows, a menu for the page would have shown too.
     // On a busy machine the first clicks can reach the window before it takes pointer input:
@@ -690,7 +657,7 @@ test("a right-click shows no browser menu: nothing on the page, the four editing
     let menu = "";
     let sent = 0;
     await waitFor(() => {
-      menu = [...visibleWindows()].find((id) => id !== "" && !before.has(id)) ?? "";
+      menu = visibleWindows().find((id) => !before.has(id)) ?? "";
       if (menu === "" && Date.now() - sent > 3000) {
         sent = Date.now();
         execFileSync("xdotool", ["mousemove", "--window", main, "300", "100", "click", "3"]);
@@ -698,7 +665,7 @@ test("a right-click shows no browser menu: nothing on the page, the four editing
       }
       return menu !== "";
     }, START_MS, "no menu appeared");
-    const menus = [...visibleWindows()].filter((id) => !before.has(id) && geometry(id).WIDTH! > 1);
+    const menus = visibleWindows().filter((id) => !before.has(id) && geometry(id).WIDTH! > 1);
     expect(menus).toEqual([menu]);
     // Cut, Copy, Paste and Select All: far shorter than the browser's menu of a field.
     expect(geometry(menu).HEIGHT).toBeLessThan(200);

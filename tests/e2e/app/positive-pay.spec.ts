@@ -4,19 +4,11 @@ import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { appEnvironment, freshHome, testProgram, waitFor, ended } from "./harness";
+import { appEnvironment, freshHome, testProgram, waitFor, ended, windowTitled } from "./harness";
 
 test.beforeAll(() => {
   if (!existsSync(testProgram)) throw new Error(`${testProgram} is missing: run cmake --build build first`);
 });
-
-function windowId(name: string): string {
-  try {
-    return execFileSync("xdotool", ["search", "--onlyvisible", "--name", `^${name}$`], { encoding: "utf8" }).trim().split("\n")[0]!;
-  } catch {
-    return "";
-  }
-}
 
 function today(): string {
   const d = new Date();
@@ -53,8 +45,7 @@ test("Export in the Positive Pay dialog goes through the Save dialog: the bank's
   );
   const program = spawn(testProgram, [`--run-after-load=${script}`], { env: appEnvironment(home), cwd: home, stdio: "ignore" });
   try {
-    let dialog = "";
-    await waitFor(() => (dialog = windowId("Save file")) !== "", 60_000, "no Save dialog");
+    const dialog = await windowTitled("Save file", 60_000);
     // The Save dialog offers the page's file name in the folder the program started in.
     const saved = path.join(home, `Main_Street_Bakery_positive-pay_${today()}.csv`);
     execFileSync("xdotool", ["key", "--window", dialog, "Return"]);

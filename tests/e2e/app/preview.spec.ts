@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
 import type { WebDriver } from "selenium-webdriver";
-import { freshHome, repoRoot, startApp, stateFile, testProgram, type App } from "./harness";
+import { freshHome, pennaloftWindows, repoRoot, startApp, stateFile, testProgram, type App } from "./harness";
 
 const OUT = path.join(repoRoot, ".test-out/app-preview");
 
@@ -62,7 +62,7 @@ test("the tour at first start, then the payee dragged with the pointer lands in 
     addEventListener("pointermove", (e) => { window.lastPointer = [e.clientX, e.clientY]; }, true);`);
 
   // Where the page's CSS pixels sit on the X screen: move the real pointer and see where the page saw it.
-  const id = xdotool("search", "--onlyvisible", "--name", "^Pennaloft$").split("\n")[0]!;
+  const id = pennaloftWindows()[0]!;
   const geometry = Object.fromEntries(xdotool("getwindowgeometry", "--shell", id).split("\n").map((l) => l.split("=")));
   const probe = [Number(geometry.X) + 300, Number(geometry.Y) + 400];
   // The pointer moves by a pixel each time, so every move is one the page can see.

@@ -7,7 +7,7 @@ import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { appEnvironment, freshHome, pdfReadable, repoRoot, testProgram, waitFor, ended } from "./harness";
+import { appEnvironment, freshHome, pdfReadable, repoRoot, testProgram, waitFor, ended, windowTitled } from "./harness";
 
 const OUT = path.join(repoRoot, ".test-out/app-print-settings");
 
@@ -113,14 +113,6 @@ test("a print settings file that is not one leaves the print to GTK's defaults a
   expect(printSettings(settingsFile).printer).toBe("Print to File");
 });
 
-function visibleWindow(name: string): string {
-  try {
-    return execFileSync("xdotool", ["search", "--onlyvisible", "--name", `^${name}$`], { encoding: "utf8" }).trim().split("\n")[0] ?? "";
-  } catch {
-    return "";
-  }
-}
-
 /** Takes screenshots of a window until two in a row are the same and show more than a blank. */
 async function settledScreenshot(window: string, file: string): Promise<void> {
   let previous: Buffer | null = null;
@@ -158,8 +150,7 @@ for (const [name, what, documents, expected] of dialogCases) {
     const manager = spawn("openbox", [], { stdio: "ignore", env: appEnvironment(home) });
     const program = spawn(testProgram, [`--run-after-load=${script}`], { env: appEnvironment(home), cwd: startedIn, stdio: "ignore" });
     try {
-      let dialog = "";
-      await waitFor(() => (dialog = visibleWindow("Print")) !== "", 60_000, "no print dialog");
+      const dialog = await windowTitled("Print", 60_000);
       // Return prints once the dialog has drawn itself and its printer list; the screenshot of
       // that moment is kept.
       mkdirSync(OUT, { recursive: true });
