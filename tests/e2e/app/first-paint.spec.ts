@@ -6,7 +6,7 @@ import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { appEnvironment, freshHome, pennaloftWindows, repoRoot, shippedProgram, ended } from "./harness";
+import { appEnvironment, freshHome, pennaloftWindows, repoRoot, shippedProgram, startWindowManager, ended } from "./harness";
 
 /** The header's dark green (#0B3D2E), dimmed or not by the backdrop of the terms dialog over it. */
 const isHeader = (hex: string) => [0, 2, 4].every((at) => parseInt(hex.slice(at, at + 2), 16) < 0x48) && hex.slice(2, 4) > hex.slice(0, 2);
@@ -31,7 +31,7 @@ function palette(image: string): { colour: string; share: number }[] {
 test("the window maps with the page's frame in it, never empty white or grey", async () => {
   mkdirSync(out, { recursive: true });
   const home = freshHome();
-  const manager = spawn("openbox", [], { stdio: "ignore", env: appEnvironment(home) });
+  const manager = await startWindowManager(home);
   const program = spawn(shippedProgram, [], { env: appEnvironment(home), stdio: "ignore" });
   try {
     // Polled as fast as xdotool answers, so the first look is as close to the map as it can be.

@@ -178,6 +178,33 @@ export async function windowTitled(title: string, timeout = START_MS): Promise<s
 }
 
 /**
+ * Starts openbox on the test's display and waits until it is at work: its check window on the
+ * root is alive and it announces activating and minimizing windows. Until then xdotool's requests
+ * to the window manager fail ("claims not to support _NET_ACTIVE_WINDOW") or are ignored.
+ */
+export async function startWindowManager(home: string): Promise<ChildProcess> {
+  const manager = spawn("openbox", [], { stdio: "ignore", env: appEnvironment(home) });
+  const xprop = (...args: string[]) => execFileSync("xprop", args, { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+  try {
+    await waitFor(() => {
+      if (manager.exitCode !== null || manager.signalCode !== null) throw new Error("openbox ended at start");
+      try {
+        const check = xprop("-root", "_NET_SUPPORTING_WM_CHECK").match(/0x[0-9a-f]+/i);
+        const supported = xprop("-root", "_NET_SUPPORTED");
+        return !!check && xprop("-id", check[0], "_NET_WM_NAME").includes("Openbox") &&
+          ["_NET_ACTIVE_WINDOW", "_NET_WM_STATE_HIDDEN"].every((hint) => supported.includes(hint));
+      } catch {
+        return false; // not announced yet, or the check window of an openbox that just ended
+      }
+    }, START_MS, "the window manager did not start");
+  } catch (error) {
+    await ended(manager);
+    throw error;
+  }
+  return manager;
+}
+
+/**
  * Ends the processes a test started and waits until they are gone and their windows with them,
  * so that the next test finds only its own windows on the display.
  */

@@ -1,6 +1,6 @@
 // The shipped host's behaviour, driven through WebKitGTK's WebDriver: the test build of the same
 // sources, in a real window under Xvfb, with a data home of its own per test.
-import { execFileSync, spawn, spawnSync } from "node:child_process";
+import { execFileSync, spawn, spawnSync, type ChildProcess } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, utimesSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
@@ -21,6 +21,7 @@ import {
   waitForPage,
   type App,
   ended,
+  startWindowManager,
   visibleWindows,
   windowTitled,
 } from "./harness";
@@ -331,19 +332,11 @@ test("a second start shows the first window and ends; without a display the prog
   const bus = spawn("dbus-daemon", ["--session", "--nofork", `--address=unix:path=${path.join(home, "bus")}`], {
     stdio: "ignore",
   });
-  const manager = spawn("openbox", [], { stdio: "ignore", env: appEnvironment(home) });
-  let first: ReturnType<typeof spawn> | undefined;
+  let manager: ChildProcess | undefined;
+  let first: ChildProcess | undefined;
   try {
     await waitFor(() => existsSync(path.join(home, "bus")), 20_000, "the session bus did not start");
-    // Minimizing needs the window manager at work: its check window is on the root and alive.
-    await waitFor(() => {
-      try {
-        const check = execFileSync("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { encoding: "utf8" }).match(/0x[0-9a-f]+/i);
-        return !!check && execFileSync("xprop", ["-id", check[0], "_NET_WM_NAME"], { encoding: "utf8" }).includes("Openbox");
-      } catch {
-        return false;
-      }
-    }, START_MS, "the window manager did not start");
+    manager = await startWindowManager(home);
     // By process: a window of an earlier test may still be on the screen.
     const visible = () => visibleWindows("Pennaloft", first?.pid);
     first = spawn(shippedProgram, [], { env: appEnvironment(home), stdio: "ignore" });
@@ -382,7 +375,7 @@ test("one window titled Pennaloft, 1180 × 820, kept at least 900 × 640, showin
   // Only a window manager enforces the minimum size (and lets the web view paint its first
   // frame under Xvfb), so this test brings one.
   const home = freshHome();
-  const manager = spawn("openbox", [], { stdio: "ignore", env: appEnvironment(home) });
+  const manager = await startWindowManager(home);
   const program = spawn(shippedProgram, [], { env: appEnvironment(home), stdio: "ignore" });
   try {
     let id = "";

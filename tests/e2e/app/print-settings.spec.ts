@@ -7,7 +7,7 @@ import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { appEnvironment, freshHome, pdfReadable, repoRoot, testProgram, waitFor, ended, windowTitled } from "./harness";
+import { appEnvironment, freshHome, pdfReadable, repoRoot, startWindowManager, testProgram, waitFor, ended, windowTitled } from "./harness";
 
 const OUT = path.join(repoRoot, ".test-out/app-print-settings");
 
@@ -147,7 +147,7 @@ for (const [name, what, documents, expected] of dialogCases) {
     }
     const startedIn = path.join(home, "started-here");
     mkdirSync(startedIn);
-    const manager = spawn("openbox", [], { stdio: "ignore", env: appEnvironment(home) });
+    const manager = await startWindowManager(home);
     const program = spawn(testProgram, [`--run-after-load=${script}`], { env: appEnvironment(home), cwd: startedIn, stdio: "ignore" });
     try {
       const dialog = await windowTitled("Print", 60_000);
