@@ -2,9 +2,8 @@
 // start-up, and the register with many checks. Each is a median over repeated runs, with a
 // ratio against a baseline measured in the same page.
 import { test, openApp, docWith } from "../tests/e2e/fixtures";
+import { median, ms } from "./figures";
 
-const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
-const fmt = (ms: number) => `${ms.toFixed(2)} ms`;
 
 /**
  * Times input events on a control, each followed by a forced layout, in batches of ten so that
@@ -40,9 +39,9 @@ test("keystroke on the Write tab", async ({ page }) => {
   const baseline = median(await inputCost(page, "#benchIdle", 15));
   const keystroke = median(await inputCost(page, "#cPayee", 15));
   const bound = median(await inputCost(page, '#tab-accounts [data-a="addr1"]', 15));
-  console.log(`input on an unbound control (baseline): ${fmt(baseline)}`);
-  console.log(`payee keystroke (preview only): ${fmt(keystroke)}  ratio ${(keystroke / baseline).toFixed(1)}x`);
-  console.log(`bound field keystroke (save + preview): ${fmt(bound)}  ratio ${(bound / baseline).toFixed(1)}x`);
+  console.log(`input on an unbound control (baseline): ${ms(baseline)}`);
+  console.log(`payee keystroke (preview only): ${ms(keystroke)}  ratio ${(keystroke / baseline).toFixed(1)}x`);
+  console.log(`bound field keystroke (save + preview): ${ms(bound)}  ratio ${(bound / baseline).toFixed(1)}x`);
 });
 
 test("start-up to a filled page", async ({ page }) => {
@@ -52,7 +51,7 @@ test("start-up to a filled page", async ({ page }) => {
     await openApp(page, { accept: true });
     times.push(Date.now() - t);
   }
-  console.log(`seed + load + first fill: median ${fmt(median(times))} over ${times.length}`);
+  console.log(`seed + load + first fill: median ${ms(median(times))} over ${times.length}`);
 });
 
 test("register with many checks", async ({ page }) => {
@@ -74,6 +73,6 @@ test("register with many checks", async ({ page }) => {
       }
       return out;
     });
-    console.log(`register of ${count} checks: ${fmt(median(times))} per render`);
+    console.log(`register of ${count} checks: ${ms(median(times))} per render`);
   }
 });

@@ -9,9 +9,8 @@ import type { Page } from "@playwright/test";
 import { test, openApp, docWith } from "../tests/e2e/fixtures";
 import { cpuPerEvent, EVENT_MEASURE } from "./cpu-trace";
 import { ACCOUNT, checks, noisePng } from "./documents";
+import { median, ms, report } from "./figures";
 
-const quantile = (xs: number[], q: number) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * q))]!;
-const ms = (n: number) => `${n.toFixed(2)} ms`;
 
 /**
  * The floor: an input that only echoes its value into one visible line of text, so each event
@@ -43,7 +42,7 @@ async function floorTime(page: Page): Promise<number> {
     }
     return out;
   });
-  return quantile(batches, 0.5) || 0.001;
+  return median(batches) || 0.001;
 }
 
 /** Per-event time of `events` input events on a control: the handlers, and the handlers plus the layout after them. */
@@ -94,12 +93,6 @@ async function typedDelays(page: Page, selector: string, keys: number): Promise<
   await page.keyboard.type("x".repeat(keys), { delay: 100 });
   await page.waitForFunction((n) => (window as unknown as { __delays: number[] }).__delays.length >= n, keys);
   return page.evaluate(() => (window as unknown as { __delays: number[] }).__delays);
-}
-
-function report(label: string, times: number[], floor: number): void {
-  const p50 = quantile(times, 0.5);
-  const p95 = quantile(times, 0.95);
-  console.log(`${label}: p50 ${ms(p50)}  p95 ${ms(p95)} over ${times.length}  (p50 ${(p50 / floor).toFixed(1)}x the floor)`);
 }
 
 const EVENTS = 200;

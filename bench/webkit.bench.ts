@@ -5,21 +5,18 @@
 // first load and writes the page's console to its standard error, where the figures are read.
 // Run by bench/webkit.bench.sh, which builds what this needs. It asserts nothing about time.
 import { execFileSync, spawn, type ChildProcess } from "node:child_process";
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "@playwright/test";
 import { ACCEPTED_PREFS, docWith } from "../tests/e2e/fixtures";
-import { appEnvironment, repoRoot, testProgram } from "../tests/e2e/app/harness";
+import { appEnvironment, ended, freshHome, repoRoot, startWindowManager, testProgram, windowTitled } from "../tests/e2e/app/harness";
 import { ACCOUNT, checks, noisePng } from "./documents";
+import { median, ms, report } from "./figures";
 
 const bareProgram = path.join(repoRoot, "build/bench/bare-webview");
 const RUNS = Number(process.env.BENCH_RUNS ?? 10);
 const EVENTS = 200;
 
-const median = (xs: number[]) => quantile(xs, 0.5);
-const quantile = (xs: number[], q: number) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * q))]!;
-const ms = (n: number) => `${n.toFixed(2)} ms`;
 
 interface Started {
   process: ChildProcess;
@@ -112,23 +109,13 @@ const startupScript = (ready: string) => `(async () => {
   console.log("BENCH " + JSON.stringify({ origin: performance.timeOrigin, paint: paint.startTime, interactive }));
 })();`;
 
-function freshHome(document?: object): string {
-  const home = mkdtempSync(path.join(tmpdir(), "pennaloft-bench-"));
-  if (document) {
-    const folder = path.join(home, "data", "Pennaloft");
-    mkdirSync(folder, { recursive: true, mode: 0o700 });
-    writeFileSync(path.join(folder, "pennaloft.json"), JSON.stringify(document), { mode: 0o600 });
-  }
-  return home;
-}
-
 // WebKit paints its first frame under Xvfb only in a window a window manager has mapped.
-let manager: ChildProcess;
-test.beforeAll(() => {
-  manager = spawn("openbox", [], { stdio: "ignore" });
+let manager: ChildProcess | undefined;
+test.beforeAll(async () => {
+  manager = await startWindowManager(freshHome());
 });
-test.afterAll(() => {
-  manager.kill();
+test.afterAll(async () => {
+  await ended(manager);
 });
 
 test("start-up and memory: Pennaloft against a bare WebKitGTK window", async () => {
@@ -169,7 +156,8 @@ test("start-up and memory: Pennaloft against a bare WebKitGTK window", async () 
 
 /**
  * Start of each in-page script: waits for the page to be drawn and visible, then adds `idle`, an
- * input that only echoes its value, whose events are the floor the page's events are measured against.
+ * input that only echoes its value, whose events are the floor the page's events are measured
+ * against; `idleFloor()` gives 30 per-event times of it, each with its layout.
  */
 const READY_WITH_IDLE_INPUT = `  const tick = () => new Promise((r) => setTimeout(r, 1));
   while (!document.querySelector("#acctSelect option") || document.visibilityState !== "visible") await tick();
@@ -177,7 +165,21 @@ const READY_WITH_IDLE_INPUT = `  const tick = () => new Promise((r) => setTimeou
   const idle = document.createElement("input");
   const echo = document.createElement("span");
   idle.addEventListener("input", () => (echo.textContent = idle.value));
-  document.body.prepend(idle, echo);`;
+  document.body.prepend(idle, echo);
+  // WebKit's clock ticks in whole milliseconds: the floor is timed over batches of ten events.
+  const idleFloor = () => {
+    const out = [];
+    for (let b = 0; b < 30; b++) {
+      const t = performance.now();
+      for (let i = 0; i < 10; i++) {
+        idle.value = "Value " + b + "-" + i;
+        idle.dispatchEvent(new Event("input", { bubbles: true }));
+        void document.body.offsetHeight;
+      }
+      out.push((performance.now() - t) / 10);
+    }
+    return out;
+  };`;
 
 /** Runs in the page: per-event times of input events, the floor being an input that only echoes its value. */
 const KEYSTROKE_SCRIPT = `(async () => {
@@ -196,21 +198,7 @@ ${READY_WITH_IDLE_INPUT}
     }
     return { handler, withLayout };
   };
-  // WebKit's clock ticks in whole milliseconds: the floor is timed over batches of ten events.
-  const batches = (n) => {
-    const out = [];
-    for (let b = 0; b < n; b++) {
-      const t = performance.now();
-      for (let i = 0; i < 10; i++) {
-        idle.value = "Value " + b + "-" + i;
-        idle.dispatchEvent(new Event("input", { bubbles: true }));
-        void document.body.offsetHeight;
-      }
-      out.push((performance.now() - t) / 10);
-    }
-    return out;
-  };
-  const floor = batches(30);
+  const floor = idleFloor();
   const payee = times(document.getElementById("cPayee"), ${EVENTS});
   document.querySelector('.tabs [data-tab="accounts"]').click();
   const bound = times(document.querySelector('#tab-accounts [data-a="addr1"]'), ${EVENTS});
@@ -224,24 +212,6 @@ ${READY_WITH_IDLE_INPUT}
   while (delays.length < 40) await tick();
   console.log("BENCH " + JSON.stringify({ delays }));
 })();`;
-
-/** Per-event figures are in WebKit's whole milliseconds: a p50 of 0 ms means under one. */
-function report(label: string, times: number[], floor: number): void {
-  const p50 = quantile(times, 0.5);
-  const p95 = quantile(times, 0.95);
-  console.log(`${label}: p50 ${ms(p50)}  p95 ${ms(p95)} over ${times.length}  (p50 ${(p50 / floor).toFixed(1)}x the floor)`);
-}
-
-async function mainWindow(): Promise<string> {
-  for (const end = Date.now() + 60_000; Date.now() < end; ) {
-    try {
-      return execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Pennaloft$"], { encoding: "utf8" }).trim().split("\n")[0]!;
-    } catch {
-      await new Promise((r) => setTimeout(r, 100));
-    }
-  }
-  throw new Error("no Pennaloft window showed");
-}
 
 test("keystrokes in WebKitGTK with the first-run document and with 5,000 checks and 1 MB of images", async () => {
   test.setTimeout(15 * 60_000);
@@ -260,7 +230,7 @@ test("keystrokes in WebKitGTK with the first-run document and with 5,000 checks 
       report(`[${name}] bound field keystroke, handler`, bound.handler, floorP50);
       report(`[${name}] bound field keystroke, handler + layout`, bound.withLayout, floorP50);
       await started.next();
-      const window = await mainWindow();
+      const window = await windowTitled("Pennaloft", 60_000);
       execFileSync("xdotool", ["windowactivate", "--sync", window]);
       execFileSync("xdotool", ["type", "--delay", "100", "x".repeat(40)]);
       const { delays } = (await started.next()) as { delays: number[] };
@@ -274,17 +244,7 @@ test("keystrokes in WebKitGTK with the first-run document and with 5,000 checks 
 /** Runs in the page: the register shown from another tab, and search keystrokes, each with its layout. */
 const REGISTER_SCRIPT = `(async () => {
 ${READY_WITH_IDLE_INPUT}
-  // WebKit's clock ticks in whole milliseconds: the floor is timed over batches of ten events.
-  const floor = [];
-  for (let b = 0; b < 30; b++) {
-    const t = performance.now();
-    for (let i = 0; i < 10; i++) {
-      idle.value = "Value " + b + "-" + i;
-      idle.dispatchEvent(new Event("input", { bubbles: true }));
-      void document.body.offsetHeight;
-    }
-    floor.push((performance.now() - t) / 10);
-  }
+  const floor = idleFloor();
   const register = document.querySelector('.tabs [data-tab="register"]');
   const write = document.querySelector('.tabs [data-tab="write"]');
   const render = [];

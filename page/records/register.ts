@@ -6,7 +6,7 @@ import { sameId, storedNumber } from "../state/doc";
 import type { CheckRecord } from "../state/types";
 import { buildSheet } from "../compose/sheet";
 import { checksJobName, printSheet } from "../compose/print";
-import { byId, showTab } from "../shell/dom";
+import { byId, setText, showTab } from "../shell/dom";
 import { printAllowed } from "../shell/terms";
 import { byNumber, csvFileName, registerCsv } from "./csv";
 import { download } from "./download";
@@ -140,8 +140,7 @@ function drawRegister(): void {
       `<tfoot><tr><td colspan="4">Total, excluding voids</td><td class="amt"></td><td colspan="2"></td></tr></tfoot>`;
     drawn = { body: table.tBodies[0]!, total: table.tFoot!.rows[0]!.cells[1]!, above: spacer(), below: spacer(), slots: [] };
   }
-  const total = `$${money(view.total)}`;
-  if (drawn.total.textContent !== total) drawn.total.textContent = total;
+  setText(drawn.total, `$${money(view.total)}`);
   drawRows(drawn, from, to);
 }
 

@@ -6,7 +6,7 @@ import { fmtOf, geo } from "../compose/geometry";
 import { abaValid, amountWords, esc } from "../state/arith";
 import { A } from "../state/store";
 import type { Account, CheckDraft } from "../state/types";
-import { byId } from "../shell/dom";
+import { byId, setText } from "../shell/dom";
 import { formCheck } from "./form";
 import { isMultiCheck } from "./ledger";
 import { fitNotes } from "./validate";
@@ -46,18 +46,12 @@ function renderWriteTexts(a: Account, c: CheckDraft, fitted: string[]): void {
   const position = isMultiCheck(a) ? `, ${POSITIONS[Number(a.slot)] ?? POSITIONS[0]} position` : "";
   setText(byId("previewInfo"), fmtOf(a).name + position);
   const warnings = [...accountWarnings(a), ...fitted].map((w) => `<p class="warn">${esc(w)}</p>`).join("");
-  const warn = byId("writeWarn");
-  if (shownWarnings.get(warn) !== warnings) {
-    warn.innerHTML = warnings;
-    shownWarnings.set(warn, warnings);
+  // Rewritten only when they change, as setText does for the texts.
+  if (warningsShown !== warnings) {
+    byId("writeWarn").innerHTML = warnings;
+    warningsShown = warnings;
   }
   byId("ghostNote").hidden = a.stock === "blank";
 }
 
-// Texts are written only when they change: writing the same text still makes the browser lay
-// the page out again, on every keystroke.
-const shownWarnings = new WeakMap<Element, string>();
-
-function setText(el: HTMLElement, text: string): void {
-  if (el.textContent !== text) el.textContent = text;
-}
+let warningsShown: string | undefined;

@@ -31,3 +31,11 @@ export function showImage(id: string, src: string | null | undefined): void {
     img.removeAttribute("src");
   }
 }
+
+/**
+ * Sets an element's text only when it differs: writing the same text still makes the browser lay
+ * the page out again, which on every keystroke adds up.
+ */
+export function setText(el: HTMLElement, text: string): void {
+  if (el.textContent !== text) el.textContent = text;
+}

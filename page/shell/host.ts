@@ -42,9 +42,10 @@ function changedElsewhere(): boolean {
   return reload;
 }
 
-function messageHandler(): MessageHandler | null {
+/** The host's handler of that name: "pennaloft" takes commands, "pennaloftReady" the ready call. */
+function messageHandler(name = "pennaloft"): MessageHandler | null {
   const page = window as unknown as { webkit?: { messageHandlers?: Record<string, MessageHandler | undefined> } };
-  return page.webkit?.messageHandlers?.pennaloft ?? null;
+  return page.webkit?.messageHandlers?.[name] ?? null;
 }
 
 /**
@@ -54,8 +55,7 @@ function messageHandler(): MessageHandler | null {
  */
 export function frameReady(): void {
   void document.body.getBoundingClientRect();
-  const page = window as unknown as { webkit?: { messageHandlers?: Record<string, { postMessage(message: unknown): unknown } | undefined> } };
-  page.webkit?.messageHandlers?.pennaloftReady?.postMessage(null);
+  void messageHandler("pennaloftReady")?.postMessage(null);
 }
 
 /** True when the page runs inside the desktop host. */

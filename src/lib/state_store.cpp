@@ -187,8 +187,9 @@ std::optional<Found> look_at_state_file(const fs::path& state, std::string_view 
 
 // Makes copy 1 of the state file about to be replaced: a second name for the same file, so the
 // text is not written again (the caller flushes the copies folder). The state file is then
-// replaced by rename, never written in place, so the copy keeps its text. Where the copies folder cannot link to the state file
-// (another file system, one without links), the text is written out as a new file.
+// replaced by rename, never written in place, so the copy keeps its text. Where the copies
+// folder cannot link to the state file (another file system, one without links), the text is
+// written out as a new file.
 Status keep_as_copy(const fs::path& state, const StateFile& kept, const fs::path& copy)
 {
     if (::link(state.c_str(), copy.c_str()) == 0) {

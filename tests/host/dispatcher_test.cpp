@@ -29,10 +29,15 @@ protected:
         main_loop.run_until([&] { return answers.size() >= count; });
     }
 
+    // A reply that adds its answer to answers.
+    ReplyHandle collect()
+    {
+        return make_reply([this](Answer answer) { answers.push_back(std::move(answer)); });
+    }
+
     void call(const std::string& name, ArgumentKind kind = ArgumentKind::Missing, std::string document = {})
     {
-        dispatcher.dispatch(Call{name, kind, std::move(document)},
-                            make_reply([this](Answer answer) { answers.push_back(std::move(answer)); }));
+        dispatcher.dispatch(Call{name, kind, std::move(document)}, collect());
     }
 };
 
@@ -89,8 +94,7 @@ TEST_F(DispatcherTest, CopyNumberMustBeOneOfTheFive)
     std::optional<double> refused[] = {std::nullopt, 0, 6, 1.5, -1, 1e300};
     for (const auto& number : refused) {
         answers.clear();
-        dispatcher.dispatch(Call{"store_copy", ArgumentKind::Missing, {}, number},
-                            make_reply([this](Answer answer) { answers.push_back(std::move(answer)); }));
+        dispatcher.dispatch(Call{"store_copy", ArgumentKind::Missing, {}, number}, collect());
         ASSERT_EQ(answers.size(), 1u);
         ASSERT_FALSE(answers[0].ok());
         EXPECT_EQ(answers[0].error().message, "store_copy needs a copy number from 1 to 5.");
@@ -167,7 +171,7 @@ TEST_F(DispatcherTest, StoppingTheWorkerFinishesTheQueuedSaves)
         Dispatcher last_calls{dialogs, closing};
         for (int number = 1; number <= 10; ++number)
             last_calls.dispatch(Call{"store_save", ArgumentKind::Text, "{\"v\":" + std::to_string(number) + "}"},
-                                make_reply([this](Answer answer) { answers.push_back(std::move(answer)); }));
+                                collect());
     }
     EXPECT_EQ(read_bytes(data() / "pennaloft.json"), "{\"v\":10}");
     settle(10);
@@ -213,7 +217,7 @@ TEST_F(DispatcherTest, PrintTitleIsHeldForTheNextPrintAlone)
 {
     Call without;
     without.name = "print_title";
-    dispatcher.dispatch(without, make_reply([this](Answer answer) { answers.push_back(std::move(answer)); }));
+    dispatcher.dispatch(without, collect());
     ASSERT_EQ(answers.size(), 1u);
     ASSERT_FALSE(answers[0].ok());
     EXPECT_EQ(answers[0].error().message, "print_title needs a title given as text.");
@@ -221,7 +225,7 @@ TEST_F(DispatcherTest, PrintTitleIsHeldForTheNextPrintAlone)
     Call titled;
     titled.name = "print_title";
     titled.title = "check-1001";
-    dispatcher.dispatch(titled, make_reply([this](Answer answer) { answers.push_back(std::move(answer)); }));
+    dispatcher.dispatch(titled, collect());
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_TRUE(answers[1].ok());
     EXPECT_EQ(take_print_title(), "check-1001");

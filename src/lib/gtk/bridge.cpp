@@ -9,17 +9,10 @@ namespace pennaloft {
 
 namespace {
 
-std::string string_bytes(JSCValue* string)
-{
-    // As bytes: the text may hold U+0000, which a C string would cut short.
-    g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(string);
-    gsize size = 0;
-    auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    return std::string(data ? data : "", size);
-}
-
-// The document is kept in the bytes the conversion made: copying tens of megabytes once more
-// on the main thread would cost as much again as the conversion itself.
+// The string's UTF-8 bytes, as they come from the conversion. As bytes, not as a C string: the
+// text may hold U+0000, which a C string would cut short. A document is kept in those bytes:
+// copying tens of megabytes once more on the main thread would cost as much again as the
+// conversion itself.
 DocumentText document_text(JSCValue* string)
 {
     GBytes* bytes = jsc_value_to_string_as_bytes(string);
@@ -27,6 +20,12 @@ DocumentText document_text(JSCValue* string)
     auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     std::shared_ptr<const void> owner(bytes, [](const void* held) { g_bytes_unref(static_cast<GBytes*>(const_cast<void*>(held))); });
     return DocumentText(std::string_view(data ? data : "", size), std::move(owner));
+}
+
+// A short text (a command's name, a title) as a string of its own.
+std::string string_bytes(JSCValue* string)
+{
+    return std::string(document_text(string).view());
 }
 
 // A lone UTF-16 surrogate has no UTF-8 form: the conversion would store different text from

@@ -2,13 +2,14 @@
 // selenium-webdriver. Each start gets the data home it is given, so a test can restart the
 // program over the same files.
 import { execFileSync, spawn, type ChildProcess } from "node:child_process";
-import { existsSync, mkdtempSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import type { WebDriver } from "selenium-webdriver";
+import { ACCEPTED_PREFS, docWith } from "../fixtures";
 
 // selenium-webdriver is CommonJS without an exports map; require keeps its sub-paths working.
 const require = createRequire(import.meta.url);
@@ -22,8 +23,20 @@ export const shippedProgram = path.join(repoRoot, "build/src/pennaloft");
 /** How long a start of the program, to its page or its first window, may take on a busy machine. */
 export const START_MS = 60_000;
 
-export function freshHome(): string {
-  return mkdtempSync(path.join(tmpdir(), "pennaloft-app-"));
+/** One blank-stock account, terms accepted, no tour: the program starts ready to print check 1001. */
+export const READY_TO_PRINT = docWith(
+  [{ id: "a1", name: "Harbor Studio", stock: "blank", routing: "011000015", acct: "123456789", nextNo: 1001, layout: "top" }],
+  { prefs: ACCEPTED_PREFS },
+);
+
+/** A new home for one start; with a document, its state file holds it as a user's saved data would. */
+export function freshHome(document?: object): string {
+  const home = mkdtempSync(path.join(tmpdir(), "pennaloft-app-"));
+  if (document) {
+    mkdirSync(path.dirname(stateFile(home)), { recursive: true, mode: 0o700 });
+    writeFileSync(stateFile(home), JSON.stringify(document), { mode: 0o600 });
+  }
+  return home;
 }
 
 async function freePort(): Promise<number> {

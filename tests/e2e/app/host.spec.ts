@@ -26,6 +26,13 @@ import {
   windowTitled,
 } from "./harness";
 
+/**
+ * In a script run after load: waits until start-up has filled the page, as a user would. Polled,
+ * not drawn for: a window no window manager shows may never paint a frame.
+ */
+const AFTER_START_UP =
+  `while (!(document.getElementById("acctSelect")?.options.length > 0)) await new Promise((r) => setTimeout(r, 50));`;
+
 test.beforeAll(() => {
   for (const program of [testProgram, shippedProgram])
     if (!existsSync(program)) throw new Error(`${program} is missing: run cmake --build build first`);
@@ -190,8 +197,7 @@ test("a document kept in local storage moves into the empty file store", async (
   // drawn the page, when the page has decided where its document comes from.
   const home = freshHome();
   const once = (step: string) => `(async () => {
-    // Polled, not drawn for: a window no window manager shows may never paint a frame.
-    while (!(document.getElementById("acctSelect")?.options.length > 0)) await new Promise((r) => setTimeout(r, 50));
+    ${AFTER_START_UP}
     ${step}
   })();`;
   const report = (expression: string) =>
@@ -424,9 +430,7 @@ test("a page download asks where to save under the page's name, and asks before 
   writeFileSync(
     script,
     `(async () => {
-      // As a user would: once start-up has filled the page (polled: without a window manager
-      // the window may never paint a frame).
-      while (!(document.getElementById("acctSelect")?.options.length > 0)) await new Promise((r) => setTimeout(r, 50));
+      ${AFTER_START_UP}
       const link = document.createElement("a");
       link.href = URL.createObjectURL(new Blob(["Check No,Date\\r\\n"], { type: "text/csv" }));
       link.download = "register.csv";

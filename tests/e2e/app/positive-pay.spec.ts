@@ -1,10 +1,11 @@
 // The Positive Pay file in the real program: Export in the Register's dialog goes through the
 // host's Save dialog, the chosen file holds the bank's bytes and the state file the sent marks.
 import { execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { appEnvironment, freshHome, testProgram, waitFor, ended, windowTitled } from "./harness";
+import { ACCEPTED_PREFS, docWith } from "../fixtures";
+import { appEnvironment, freshHome, stateFile, testProgram, waitFor, ended, windowTitled } from "./harness";
 
 test.beforeAll(() => {
   if (!existsSync(testProgram)) throw new Error(`${testProgram} is missing: run cmake --build build first`);
@@ -16,19 +17,15 @@ function today(): string {
 }
 
 test("Export in the Positive Pay dialog goes through the Save dialog: the bank's bytes on disk, the checks marked", async () => {
-  const home = freshHome();
-  const data = path.join(home, "data", "Pennaloft");
-  mkdirSync(data, { recursive: true, mode: 0o700 });
   const check = {
     id: "c1", acctId: "a1", no: "1001", date: "2026-03-02", payee: "Zoë's Café, LLC", amountCents: 123456, memo: "",
     address: "", itemsText: "", status: "printed", printedAt: "2026-03-02T10:00:00.000Z",
   };
-  const doc = {
-    accounts: [{ id: "a1", name: "Main Street Bakery", acct: "12345678", ppTemplateId: "payee" }], activeId: "a1",
-    checks: [check], payees: [], fonts: [], micrFont: null,
-    prefs: { showTutorial: false, terms: { v: 1, at: "2026-01-02T03:04:05.000Z" } },
-  };
-  writeFileSync(path.join(data, "pennaloft.json"), JSON.stringify(doc), { mode: 0o600 });
+  const home = freshHome(docWith([{ id: "a1", name: "Main Street Bakery", acct: "12345678", ppTemplateId: "payee" }], {
+    checks: [check],
+    prefs: ACCEPTED_PREFS,
+  }));
+  const data = path.dirname(stateFile(home));
 
   // WebKit starts no download for a click made through WebDriver, so the page clicks for itself
   // once start-up has read the state file.

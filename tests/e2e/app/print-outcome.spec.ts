@@ -1,13 +1,11 @@
 // How a print ended, as the desktop program tells the page: a check is asked about (and can be
 // recorded) only when it may have come out of the printer.
 import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { appEnvironment, ended, freshHome, testProgram, waitFor } from "./harness";
+import { appEnvironment, ended, freshHome, READY_TO_PRINT, stateFile, testProgram, waitFor } from "./harness";
 
-const ACCOUNT = { id: "a1", name: "Harbor Studio", stock: "blank", routing: "011000015", acct: "123456789", nextNo: 1001, layout: "top" };
-const SEEDED = { accounts: [ACCOUNT], activeId: "a1", checks: [], payees: [], prefs: { showTutorial: false, terms: { v: 1, at: "2026-01-02T03:04:05.000Z" } } };
 
 // Fills the form once the page has, prints, and reports what the page did next as the saved
 // document: the form's message, whether the question opened, and the register.
@@ -39,11 +37,8 @@ const cases: Array<[string, (home: string) => string[], { msg: string; asked: bo
 
 for (const [name, args, expected] of cases) {
   test(`a print ${name}`, async () => {
-    const home = freshHome();
-    const folder = path.join(home, "data", "Pennaloft");
-    mkdirSync(folder, { recursive: true });
-    const state = path.join(folder, "pennaloft.json");
-    writeFileSync(state, JSON.stringify(SEEDED));
+    const home = freshHome(READY_TO_PRINT);
+    const state = stateFile(home);
     const script = path.join(home, "print.js");
     writeFileSync(script, SCRIPT);
     const program = spawn(testProgram, [...args(home), `--run-after-load=${script}`], { env: appEnvironment(home), stdio: "ignore" });

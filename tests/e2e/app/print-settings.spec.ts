@@ -7,12 +7,10 @@ import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { appEnvironment, freshHome, pdfReadable, repoRoot, startWindowManager, testProgram, waitFor, ended, windowTitled } from "./harness";
+import { appEnvironment, freshHome, READY_TO_PRINT, stateFile, pdfReadable, repoRoot, startWindowManager, testProgram, waitFor, ended, windowTitled } from "./harness";
 
 const OUT = path.join(repoRoot, ".test-out/app-print-settings");
 
-const ACCOUNT = { id: "a1", name: "Harbor Studio", stock: "blank", routing: "011000015", acct: "123456789", nextNo: 1001, layout: "top" };
-const SEEDED = { accounts: [ACCOUNT], activeId: "a1", checks: [], payees: [], prefs: { showTutorial: false, terms: { v: 1, at: "2026-01-02T03:04:05.000Z" } } };
 
 // Prints check 1001 (or the alignment test page) once the page has filled its form.
 const printScript = (what: "check" | "alignment") => `(() => {
@@ -29,11 +27,8 @@ const printScript = (what: "check" | "alignment") => `(() => {
 
 /** A data home holding the seeded document, the print script and, if given, print settings. */
 function seededHome(what: "check" | "alignment", settings?: string): { home: string; script: string; settingsFile: string } {
-  const home = freshHome();
-  const folder = path.join(home, "data", "Pennaloft");
-  mkdirSync(folder, { recursive: true });
-  writeFileSync(path.join(folder, "pennaloft.json"), JSON.stringify(SEEDED));
-  const settingsFile = path.join(folder, "print-settings.ini");
+  const home = freshHome(READY_TO_PRINT);
+  const settingsFile = path.join(path.dirname(stateFile(home)), "print-settings.ini");
   if (settings !== undefined) writeFileSync(settingsFile, settings);
   const script = path.join(home, "print.js");
   writeFileSync(script, printScript(what));
@@ -139,7 +134,7 @@ const dialogCases: Array<[string, "check" | "alignment", boolean, string]> = [
 for (const [name, what, documents, expected] of dialogCases) {
   test(`Print to File: ${name}`, async () => {
     const remembered = what === "check" ? HOSTILE_SETTINGS.replace("printer=Office Laser", "printer=Print to File") : "[Print Settings]\nprinter=Print to File\n";
-    const { home, script } = seededHome(what, remembered);
+    const { home, script, settingsFile } = seededHome(what, remembered);
     if (documents) {
       mkdirSync(path.join(home, "Papers"));
       mkdirSync(path.join(home, "config"), { recursive: true });
@@ -166,6 +161,6 @@ for (const [name, what, documents, expected] of dialogCases) {
       const reference = seededHome("check");
       expect(letterPageWords(path.join(home, expected))).toBe(await printToPdf(reference.home, reference.script, reference.settingsFile));
     }
-    expect(printSettings(path.join(home, "data", "Pennaloft", "print-settings.ini"))).toMatchObject({ printer: "Print to File" });
+    expect(printSettings(settingsFile)).toMatchObject({ printer: "Print to File" });
   });
 }

@@ -3,10 +3,11 @@
 // window.print() in a view driven by WebDriver, so the test build runs the user's steps as a
 // script after the first load and prints into a file instead of opening the print dialog.
 import { execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { appEnvironment, freshHome, pdfReadable, testProgram, waitFor, ended } from "./harness";
+import { ACCEPTED_PREFS, docWith } from "../fixtures";
+import { appEnvironment, freshHome, stateFile, pdfReadable, testProgram, waitFor, ended } from "./harness";
 
 test.beforeAll(() => {
   if (!existsSync(testProgram)) throw new Error(`${testProgram} is missing: run cmake --build build first`);
@@ -33,18 +34,12 @@ const STEPS = `(async () => {
 })();`;
 
 test("five checks in one job on two Letter pages, four recorded and one voided", async () => {
-  const home = freshHome();
-  const folder = path.join(home, "data", "Pennaloft");
-  mkdirSync(folder, { recursive: true, mode: 0o700 });
-  const state = path.join(folder, "pennaloft.json");
   const account = {
     id: "a1", name: "Harbor Studio", bankName: "First Coastal Bank", stock: "blank", layout: "three", slot: 0,
     routing: "011000015", acct: "123456789", nextNo: 1001,
   };
-  writeFileSync(state, JSON.stringify({
-    accounts: [account], activeId: "a1", checks: [], payees: [], fonts: [], micrFont: null,
-    prefs: { showTutorial: false, terms: { v: 1, at: "2026-01-02T03:04:05.000Z" } },
-  }), { mode: 0o600 });
+  const home = freshHome(docWith([account], { prefs: ACCEPTED_PREFS }));
+  const state = stateFile(home);
   const pdf = path.join(home, "run.pdf");
   const script = path.join(home, "run.js");
   writeFileSync(script, STEPS);

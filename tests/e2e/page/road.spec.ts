@@ -48,6 +48,21 @@ async function printAndAnswer(page: Page, answer: "yes" | "no" | "escape"): Prom
   await expect(dlg).toBeHidden();
 }
 
+/**
+ * Prints a good draft for payee, answers No, and expects its sheet to be the only one printed:
+ * a print refused or held back before it would have gone out, and left its question pending,
+ * first.
+ */
+async function expectOnlySheet(page: Page, payee: string): Promise<void> {
+  await fill(page, { ...GOOD, payee });
+  await page.click("#btnPrint");
+  await expect(page.locator("#dlgBody")).toContainText(`to ${payee}.`);
+  await page.getByRole("button", { name: "No, don't record" }).click();
+  const sheets = await printed(page);
+  expect(sheets).toHaveLength(1);
+  expect(sheets[0]).toContain(payee);
+}
+
 const todayInPage = (page: Page) =>
   page.evaluate(() => {
     const d = new Date();
@@ -77,15 +92,8 @@ test.describe("validation before printing", () => {
     }
     await expect(page.locator("#dlg")).toBeHidden();
     expect(await printed(page)).toEqual([]);
-    // A refused draft that went out anyway would have printed, and left its question pending,
-    // before the next press: a good draft prints, is asked about, and is the only sheet.
-    await fill(page, { ...GOOD, payee: "Good At Last" });
-    await page.click("#btnPrint");
-    await expect(page.locator("#dlgBody")).toContainText("to Good At Last.");
-    await page.getByRole("button", { name: "No, don't record" }).click();
-    const sheets = await printed(page);
-    expect(sheets).toHaveLength(1);
-    expect(sheets[0]).toContain("Good At Last");
+    // A refused draft that went out anyway would have printed before the next press.
+    await expectOnlySheet(page, "Good At Last");
   });
 
   const bankCases: Array<[string, object, string]> = [
@@ -203,15 +211,8 @@ test.describe("the question after printing", () => {
     expect(await printed(page)).toEqual([]);
     await page.locator("#termsCheck").check();
     await page.locator("#termsAccept").click();
-    // A print let through the gate would have gone out, and left its question pending, before
-    // this one: this draft is asked about and is the only sheet.
-    await fill(page, { ...GOOD, payee: "After The Terms" });
-    await page.click("#btnPrint");
-    await expect(page.locator("#dlgBody")).toContainText("to After The Terms.");
-    await page.getByRole("button", { name: "No, don't record" }).click();
-    const sheets = await printed(page);
-    expect(sheets).toHaveLength(1);
-    expect(sheets[0]).toContain("After The Terms");
+    // A print let through the gate would have gone out before this one.
+    await expectOnlySheet(page, "After The Terms");
   });
 });
 
