@@ -17,6 +17,8 @@ async function printAndSayYes(page: Page): Promise<void> {
   await page.click("#btnPrint");
   await page.getByRole("button", { name: "Yes, record it" }).click();
   await expect(page.locator("#dlg")).toBeHidden();
+  // Recorded (and saved) in the dialog's close event, a task after the dialog has gone.
+  await expect(page.locator("#formMsg")).toHaveText(/^Check \S+ recorded\. Next check is /);
 }
 
 const suggestions = (page: Page) =>

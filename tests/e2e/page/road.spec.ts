@@ -46,6 +46,11 @@ async function printAndAnswer(page: Page, answer: "yes" | "no" | "escape"): Prom
   else if (answer === "no") await dlg.getByRole("button", { name: "No, don't record" }).click();
   else await page.keyboard.press("Escape");
   await expect(dlg).toBeHidden();
+  // The answer is acted on in the dialog's close event, a task after the dialog has gone: its
+  // message says it has been (and, for a check recorded, that it has been saved).
+  await expect(page.locator("#formMsg")).toHaveText(
+    answer === "yes" ? /^Check \S+ recorded\. Next check is / : "Not recorded. The check number stays the same.",
+  );
 }
 
 /**
@@ -187,6 +192,7 @@ test.describe("the question after printing", () => {
     await expect(page.locator("#dlgBody")).toContainText("to Acme Supply.");
     await page.keyboard.press("Control+p");
     await page.getByRole("button", { name: "Yes, record it" }).click();
+    await expect(page.locator("#formMsg")).toHaveText("Check 1001 recorded. Next check is 1002.");
     expect(await printed(page)).toHaveLength(1);
     const doc = await storedDoc(page);
     expect(doc.checks.map((r: { payee: string }) => r.payee)).toEqual(["Acme Supply"]);
