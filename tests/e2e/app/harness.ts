@@ -196,7 +196,9 @@ export async function windowTitled(title: string, timeout = START_MS): Promise<s
  * to the window manager fail ("claims not to support _NET_ACTIVE_WINDOW") or are ignored.
  */
 export async function startWindowManager(home: string): Promise<ChildProcess> {
-  const manager = spawn("openbox", [], { stdio: "ignore", env: appEnvironment(home) });
+  // --replace: the openbox of the test before may have exited without the X server having let
+  // go of it yet; a plain start would find "another window manager" and end at once.
+  const manager = spawn("openbox", ["--replace"], { stdio: "ignore", env: appEnvironment(home) });
   const xprop = (...args: string[]) => execFileSync("xprop", args, { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
   try {
     await waitFor(() => {
