@@ -2,11 +2,11 @@
 // check's top right and a font file of the user's, set up through WebKit's own controls, then a
 // check printed to PDF by a second start over the same data. The screenshots and the page image
 // of the PDF are kept under .test-out/app-design for a person to look at.
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { appEnvironment, freshHome, pdfReadable, repoRoot, startApp, stateFile, testProgram, waitFor, ended, type App } from "./harness";
+import { freshHome, pdfReadable, repoRoot, startApp, startProgram, stateFile, testProgram, waitFor, ended, type App } from "./harness";
 
 const OUT = path.join(repoRoot, ".test-out/app-design");
 
@@ -105,7 +105,7 @@ test("logo, wording, a text line and a font file set on the Design tab print on 
       go();
     })();`,
   );
-  const program = spawn(testProgram, [`--print-to-pdf=${pdf}`, `--run-after-load=${script}`], { env: appEnvironment(home), stdio: "ignore" });
+  const program = startProgram(testProgram, [`--print-to-pdf=${pdf}`, `--run-after-load=${script}`], home);
   try {
     await waitFor(() => pdfReadable(pdf), 60_000, "nothing was printed");
   } finally {

@@ -2,11 +2,11 @@
 // and from the moment it maps it shows the page's own colours: the first look at it finds the
 // header, or at worst the page's background for the instant before WebKit's first frame, never
 // an empty white or grey window.
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { appEnvironment, freshHome, pennaloftWindows, repoRoot, shippedProgram, startWindowManager, ended } from "./harness";
+import { ended, failure, freshHome, pennaloftWindows, repoRoot, shippedProgram, startProgram, startWindowManager } from "./harness";
 
 /** The header's dark green (#0B3D2E), dimmed or not by the backdrop of the terms dialog over it. */
 const isHeader = (hex: string) => [0, 2, 4].every((at) => parseInt(hex.slice(at, at + 2), 16) < 0x48) && hex.slice(2, 4) > hex.slice(0, 2);
@@ -32,13 +32,13 @@ test("the window maps with the page's frame in it, never empty white or grey", a
   mkdirSync(out, { recursive: true });
   const home = freshHome();
   const manager = await startWindowManager(home);
-  const program = spawn(shippedProgram, [], { env: appEnvironment(home), stdio: "ignore" });
+  const program = startProgram(shippedProgram, [], home);
   try {
     // Polled as fast as xdotool answers, so the first look is as close to the map as it can be.
     let id = "";
     const end = Date.now() + 60_000;
     while (!(id = pennaloftWindows()[0] ?? "")) {
-      if (Date.now() > end || program.exitCode !== null) throw new Error("no Pennaloft window mapped");
+      if (Date.now() > end || program.exitCode !== null) throw failure("no Pennaloft window mapped");
       await new Promise((r) => setImmediate(r));
     }
     // Looked at from the map until the header shows: every look finds the header, or the page's
@@ -55,7 +55,7 @@ test("the window maps with the page's frame in it, never empty white or grey", a
       if (isHeader(pixel(shot, 600, 20))) break;
       seen.push(JSON.stringify(colours.slice(0, 4)));
       expect(only, `the window showed ${seen.at(-1)} before the page`).toBe(BACKGROUND);
-      if (Date.now() > end) throw new Error("the page's frame never showed");
+      if (Date.now() > end) throw failure("the page's frame never showed");
     }
   } finally {
     await ended(program, manager);

@@ -2,7 +2,7 @@
 // selenium-webdriver. Each start gets the data home it is given, so a test can restart the
 // program over the same files.
 import { execFileSync, spawn, type ChildProcess } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, writeFileSync, writeSync } from "node:fs";
 import { createRequire } from "node:module";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -124,6 +124,46 @@ export async function startApp({ home, zoomInOnLoadStart }: StartOptions): Promi
   }
 }
 
+/** Where each program started by startProgram writes, until it has ended. */
+const programLogs = new Map<ChildProcess, string>();
+
+/**
+ * Starts a program of the build without WebDriver, in home's environment. What it writes goes to
+ * home's program.log (the test build adds the page's console messages), and a wait that fails
+ * while it runs tells how the program is and the end of what it wrote: a start that never
+ * reached its page then says why.
+ */
+export function startProgram(program: string, args: string[], home: string, cwd?: string): ChildProcess {
+  const log = path.join(home, "program.log");
+  const output = openSync(log, "a", 0o600);
+  const all = program === testProgram ? [...args, "--print-console"] : args;
+  try {
+    // The clock beside GLib's own stamps in the log: what happened how long after the start.
+    writeSync(output, `${new Date().toISOString()} started ${path.basename(program)} ${all.join(" ")}\n`);
+    const child = spawn(program, all, {
+      env: appEnvironment(home),
+      cwd,
+      stdio: ["ignore", output, output],
+    });
+    programLogs.set(child, log);
+    return child;
+  } finally {
+    closeSync(output); // the child has its own copy
+  }
+}
+
+/** A test's failure, with what its running programs wrote. */
+export function failure(message: string): Error {
+  const reports = [...programLogs].map(([child, log]) => {
+    const state = child.exitCode !== null ? `ended with status ${child.exitCode}`
+      : child.signalCode !== null ? `ended by ${child.signalCode}` : "still running";
+    const text = existsSync(log) ? readFileSync(log, "utf8") : "";
+    const tail = text.length > 6000 ? `…${text.slice(-6000)}` : text;
+    return `\n--- ${path.basename(child.spawnfile)} (pid ${child.pid}) ${state}; it wrote:\n${tail.trimEnd() || "(nothing)"}`;
+  });
+  return new Error(`${message} (${new Date().toISOString()})${reports.join("")}`);
+}
+
 /** The state file of a data home given to a started program. */
 export const stateFile = (home: string): string => path.join(home, "data", "Pennaloft", "pennaloft.json");
 
@@ -233,6 +273,7 @@ export async function ended(...children: (ChildProcess | undefined)[]): Promise<
     });
     child.kill();
   })));
+  for (const child of children) if (child) programLogs.delete(child);
   await waitFor(() => pennaloftWindows().length === 0, 20_000, "a window of an ended program stayed on the display");
 }
 
@@ -244,7 +285,7 @@ export async function waitFor(condition: () => boolean, timeout: number, message
 async function waitForAsync(condition: () => Promise<boolean>, timeout: number, message: string): Promise<void> {
   const end = Date.now() + timeout;
   while (!(await condition())) {
-    if (Date.now() > end) throw new Error(message);
+    if (Date.now() > end) throw failure(message);
     await new Promise((r) => setTimeout(r, 100));
   }
 }

@@ -21,6 +21,7 @@ import {
   waitForPage,
   type App,
   ended,
+  startProgram,
   startWindowManager,
   visibleWindows,
   windowTitled,
@@ -217,7 +218,7 @@ test("a document kept in local storage moves into the empty file store", async (
 async function runWithScript(home: string, source: string, done: () => boolean): Promise<void> {
   const script = path.join(home, "script.js");
   writeFileSync(script, source);
-  const program = spawn(testProgram, [`--run-after-load=${script}`], { env: appEnvironment(home), stdio: "ignore" });
+  const program = startProgram(testProgram, [`--run-after-load=${script}`], home);
   try {
     await waitFor(done, START_MS, "the script did not report");
   } finally {
@@ -309,10 +310,7 @@ test("window.print() prints on Letter at true size, and afterprint follows its r
       }, 0);
     })();`,
   );
-  const program = spawn(testProgram, [`--print-to-pdf=${pdf}`, `--run-after-load=${script}`], {
-    env: appEnvironment(home),
-    stdio: "ignore",
-  });
+  const program = startProgram(testProgram, [`--print-to-pdf=${pdf}`, `--run-after-load=${script}`], home);
   try {
     await waitFor(() => existsSync(stateFile(home)) && pdfReadable(pdf), START_MS, "nothing was printed");
   } finally {
@@ -345,7 +343,7 @@ test("a second start shows the first window and ends; without a display the prog
     manager = await startWindowManager(home);
     // By process: a window of an earlier test may still be on the screen.
     const visible = () => visibleWindows("Pennaloft", first?.pid);
-    first = spawn(shippedProgram, [], { env: appEnvironment(home), stdio: "ignore" });
+    first = startProgram(shippedProgram, [], home);
     await waitFor(() => visible().length === 1, 60_000, "the first start showed no window");
     const [id] = visible();
     // A window manager that has not taken the window in yet ignores the request: asked again
@@ -382,7 +380,7 @@ test("one window titled Pennaloft, 1180 × 820, kept at least 900 × 640, showin
   // frame under Xvfb), so this test brings one.
   const home = freshHome();
   const manager = await startWindowManager(home);
-  const program = spawn(shippedProgram, [], { env: appEnvironment(home), stdio: "ignore" });
+  const program = startProgram(shippedProgram, [], home);
   try {
     let id = "";
     await waitFor(() => {
@@ -439,7 +437,7 @@ test("a page download asks where to save under the page's name, and asks before 
     })();`,
   );
   // WebKit starts no download for a click made through WebDriver, so this run goes without it.
-  const program = spawn(testProgram, [`--run-after-load=${script}`], { env: appEnvironment(home), cwd: home, stdio: "ignore" });
+  const program = startProgram(testProgram, [`--run-after-load=${script}`], home, home);
   try {
     const dialog = await windowTitled("Save file");
     // The name is filled in; the folder holds a file of that name, so Save asks first.
@@ -477,7 +475,7 @@ test("export_backup asks in the data folder and adds .pennaloft to a bare name",
       await host.postMessage({ cmd: "store_save", args: { document: JSON.stringify({ answer }) } });
     })();`,
   );
-  const program = spawn(testProgram, [`--run-after-load=${script}`], { env: appEnvironment(home), stdio: "ignore" });
+  const program = startProgram(testProgram, [`--run-after-load=${script}`], home);
   try {
     const dialog = await windowTitled("Export backup");
     execFileSync("xdotool", ["key", "--window", dialog, "ctrl+a"]);
@@ -564,7 +562,7 @@ test("alert and confirm open the desktop's dialogs titled Pennaloft; Escape is C
     alert("Backup restored.");
     window.webkit.messageHandlers.pennaloft.postMessage({ cmd: "store_save", args: { document: JSON.stringify(answers) } });`,
   );
-  const program = spawn(testProgram, [`--run-after-load=${script}`], { env: appEnvironment(home), stdio: "ignore" });
+  const program = startProgram(testProgram, [`--run-after-load=${script}`], home);
   try {
     for (const key of ["Escape", "Return", "Return"]) {
       const dialog = await dialogWindow();
@@ -594,7 +592,7 @@ test("with the desktop set to dark, the page and the program's dialogs stay ligh
     alert("Backup restored.");
     window.webkit.messageHandlers.pennaloft.postMessage({ cmd: "store_save", args: { document: JSON.stringify(seen) } });`,
   );
-  const program = spawn(testProgram, [`--run-after-load=${script}`], { env: appEnvironment(home), stdio: "ignore" });
+  const program = startProgram(testProgram, [`--run-after-load=${script}`], home);
   try {
     const dialog = await dialogWindow();
     const shot = path.join(repoRoot, ".test-out/app-host/dark-desktop-dialog.png");
@@ -642,7 +640,7 @@ test("a right-click shows no browser menu: nothing on the page, the four editing
     requestAnimationFrame(() => requestAnimationFrame(() => window.webkit.messageHandlers.pennaloft.postMessage(
       { cmd: "store_save", args: { document: "{}" } })));`,
   );
-  const program = spawn(testProgram, [`--run-after-load=${script}`], { env: appEnvironment(home), stdio: "ignore" });
+  const program = startProgram(testProgram, [`--run-after-load=${script}`], home);
   try {
     await waitFor(() => existsSync(stateFile(home)), 60_000, "the field was not drawn");
     const main = await windowTitled("Pennaloft");

@@ -1,11 +1,11 @@
 // The Positive Pay file in the real program: Export in the Register's dialog goes through the
 // host's Save dialog, the chosen file holds the bank's bytes and the state file the sent marks.
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
 import { ACCEPTED_PREFS, docWith } from "../fixtures";
-import { appEnvironment, freshHome, stateFile, testProgram, waitFor, ended, windowTitled } from "./harness";
+import { freshHome, startProgram, stateFile, testProgram, waitFor, ended, windowTitled } from "./harness";
 
 test.beforeAll(() => {
   if (!existsSync(testProgram)) throw new Error(`${testProgram} is missing: run cmake --build build first`);
@@ -40,7 +40,7 @@ test("Export in the Positive Pay dialog goes through the Save dialog: the bank's
       document.getElementById("btnPpExport").click();
     }, 100);`,
   );
-  const program = spawn(testProgram, [`--run-after-load=${script}`], { env: appEnvironment(home), cwd: home, stdio: "ignore" });
+  const program = startProgram(testProgram, [`--run-after-load=${script}`], home, home);
   try {
     const dialog = await windowTitled("Save file", 60_000);
     // The Save dialog offers the page's file name in the folder the program started in.

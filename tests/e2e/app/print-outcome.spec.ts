@@ -1,10 +1,9 @@
 // How a print ended, as the desktop program tells the page: a check is asked about (and can be
 // recorded) only when it may have come out of the printer.
-import { spawn } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { appEnvironment, ended, freshHome, READY_TO_PRINT, stateFile, testProgram, waitFor } from "./harness";
+import { ended, freshHome, READY_TO_PRINT, startProgram, stateFile, testProgram, waitFor } from "./harness";
 
 
 // Fills the form once the page has, prints, and reports what the page did next as the saved
@@ -41,7 +40,7 @@ for (const [name, args, expected] of cases) {
     const state = stateFile(home);
     const script = path.join(home, "print.js");
     writeFileSync(script, SCRIPT);
-    const program = spawn(testProgram, [...args(home), `--run-after-load=${script}`], { env: appEnvironment(home), stdio: "ignore" });
+    const program = startProgram(testProgram, [...args(home), `--run-after-load=${script}`], home);
     try {
       await waitFor(() => existsSync(state) && readFileSync(state, "utf8").includes('"outcome":true'), 60_000, "the page did not report");
     } finally {

@@ -3,11 +3,11 @@
 // every page) is set anew each time; "Print to File" proposes a PDF named after what prints, in
 // the Documents folder. The print dialog's screenshot is kept under .test-out/app-print-settings
 // for a person to look at.
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { appEnvironment, freshHome, READY_TO_PRINT, stateFile, pdfReadable, repoRoot, startWindowManager, testProgram, waitFor, ended, windowTitled } from "./harness";
+import { freshHome, READY_TO_PRINT, stateFile, pdfReadable, repoRoot, startProgram, startWindowManager, testProgram, waitFor, ended, windowTitled } from "./harness";
 
 const OUT = path.join(repoRoot, ".test-out/app-print-settings");
 
@@ -53,7 +53,7 @@ function letterPageWords(pdf: string): string {
 async function printToPdf(home: string, script: string, settingsFile: string): Promise<string> {
   const pdf = path.join(home, "out.pdf");
   const before = existsSync(settingsFile) ? readFileSync(settingsFile, "utf8") : null;
-  const program = spawn(testProgram, [`--print-to-pdf=${pdf}`, `--run-after-load=${script}`], { env: appEnvironment(home), stdio: "ignore" });
+  const program = startProgram(testProgram, [`--print-to-pdf=${pdf}`, `--run-after-load=${script}`], home);
   try {
     await waitFor(
       () => pdfReadable(pdf) && existsSync(settingsFile) && readFileSync(settingsFile, "utf8") !== before,
@@ -143,7 +143,7 @@ for (const [name, what, documents, expected] of dialogCases) {
     const startedIn = path.join(home, "started-here");
     mkdirSync(startedIn);
     const manager = await startWindowManager(home);
-    const program = spawn(testProgram, [`--run-after-load=${script}`], { env: appEnvironment(home), cwd: startedIn, stdio: "ignore" });
+    const program = startProgram(testProgram, [`--run-after-load=${script}`], home, startedIn);
     try {
       const dialog = await windowTitled("Print", 60_000);
       // Return prints once the dialog has drawn itself and its printer list; the screenshot of

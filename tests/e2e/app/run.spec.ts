@@ -2,12 +2,12 @@
 // WebKitGTK in one job into a PDF, and confirmed with one check spoiled. WebKit ignores
 // window.print() in a view driven by WebDriver, so the test build runs the user's steps as a
 // script after the first load and prints into a file instead of opening the print dialog.
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
 import { ACCEPTED_PREFS, docWith } from "../fixtures";
-import { appEnvironment, freshHome, stateFile, pdfReadable, testProgram, waitFor, ended } from "./harness";
+import { freshHome, stateFile, pdfReadable, startProgram, testProgram, waitFor, ended } from "./harness";
 
 test.beforeAll(() => {
   if (!existsSync(testProgram)) throw new Error(`${testProgram} is missing: run cmake --build build first`);
@@ -45,10 +45,7 @@ test("five checks in one job on two Letter pages, four recorded and one voided",
   writeFileSync(script, STEPS);
 
   const stored = () => JSON.parse(readFileSync(state, "utf8"));
-  const program = spawn(testProgram, [`--print-to-pdf=${pdf}`, `--run-after-load=${script}`], {
-    env: appEnvironment(home),
-    stdio: "ignore",
-  });
+  const program = startProgram(testProgram, [`--print-to-pdf=${pdf}`, `--run-after-load=${script}`], home);
   try {
     await waitFor(() => pdfReadable(pdf) && stored().checks.length === 5, 60_000, "the run was not printed and confirmed");
   } finally {
