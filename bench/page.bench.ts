@@ -4,7 +4,6 @@
 import { test, openApp, docWith } from "../tests/e2e/fixtures";
 import { median, ms } from "./figures";
 
-
 /**
  * Times input events on a control, each followed by a forced layout, in batches of ten so that
  * the timer's resolution does not swallow cheap events. Gives the per-event time of each batch.

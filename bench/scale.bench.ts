@@ -11,7 +11,6 @@ import { cpuPerEvent, EVENT_MEASURE } from "./cpu-trace";
 import { ACCOUNT, checks, noisePng } from "./documents";
 import { median, ms, report } from "./figures";
 
-
 /**
  * The floor: an input that only echoes its value into one visible line of text, so each event
  * costs a handler and a small relayout of this page, and nothing of the document.

@@ -17,7 +17,6 @@ const bareProgram = path.join(repoRoot, "build/bench/bare-webview");
 const RUNS = Number(process.env.BENCH_RUNS ?? 10);
 const EVENTS = 200;
 
-
 interface Started {
   process: ChildProcess;
   /** Wall-clock time just before exec, in the page's time base (ms since the epoch). */
@@ -230,7 +229,7 @@ test("keystrokes in WebKitGTK with the first-run document and with 5,000 checks 
       report(`[${name}] bound field keystroke, handler`, bound.handler, floorP50);
       report(`[${name}] bound field keystroke, handler + layout`, bound.withLayout, floorP50);
       await started.next();
-      const window = await windowTitled("Pennaloft", 60_000);
+      const window = await windowTitled("Pennaloft");
       execFileSync("xdotool", ["windowactivate", "--sync", window]);
       execFileSync("xdotool", ["type", "--delay", "100", "x".repeat(40)]);
       const { delays } = (await started.next()) as { delays: number[] };

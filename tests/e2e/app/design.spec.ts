@@ -6,7 +6,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { freshHome, pdfReadable, repoRoot, startApp, startProgram, stateFile, testProgram, waitFor, ended, type App } from "./harness";
+import { freshHome, pdfReadable, repoRoot, startApp, stateFile, testProgram, waitFor, type App, runUntil } from "./harness";
 
 const OUT = path.join(repoRoot, ".test-out/app-design");
 
@@ -105,12 +105,7 @@ test("logo, wording, a text line and a font file set on the Design tab print on 
       go();
     })();`,
   );
-  const program = startProgram(testProgram, [`--print-to-pdf=${pdf}`, `--run-after-load=${script}`], home);
-  try {
-    await waitFor(() => pdfReadable(pdf), 60_000, "nothing was printed");
-  } finally {
-    await ended(program);
-  }
+  await runUntil(home, [`--print-to-pdf=${pdf}`, `--run-after-load=${script}`], () => pdfReadable(pdf), "nothing was printed");
 
   // The filled-in values are set in the user's font, embedded in the PDF under its own name.
   expect(execFileSync("pdffonts", [pdf], { encoding: "utf8" })).toMatch(/PlayfairDisplay/);

@@ -152,6 +152,16 @@ export function startProgram(program: string, args: string[], home: string, cwd?
   }
 }
 
+/** Runs the test build with args until done holds, and ends it whether it did or not. */
+export async function runUntil(home: string, args: string[], done: () => boolean, message: string): Promise<void> {
+  const program = startProgram(testProgram, args, home);
+  try {
+    await waitFor(done, START_MS, message);
+  } finally {
+    await ended(program);
+  }
+}
+
 /** A test's failure, with what its running programs wrote. */
 export function failure(message: string): Error {
   const reports = [...programLogs].map(([child, log]) => {

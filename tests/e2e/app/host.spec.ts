@@ -12,6 +12,7 @@ import {
   pdfReadable,
   pennaloftWindows,
   repoRoot,
+  runUntil,
   shippedProgram,
   START_MS,
   stateFile,
@@ -218,12 +219,7 @@ test("a document kept in local storage moves into the empty file store", async (
 async function runWithScript(home: string, source: string, done: () => boolean): Promise<void> {
   const script = path.join(home, "script.js");
   writeFileSync(script, source);
-  const program = startProgram(testProgram, [`--run-after-load=${script}`], home);
-  try {
-    await waitFor(done, START_MS, "the script did not report");
-  } finally {
-    await ended(program);
-  }
+  await runUntil(home, [`--run-after-load=${script}`], done, "the script did not report");
 }
 
 /** The value WebKit has written to disk under key in the app origin's local storage, if any. */
@@ -310,12 +306,8 @@ test("window.print() prints on Letter at true size, and afterprint follows its r
       }, 0);
     })();`,
   );
-  const program = startProgram(testProgram, [`--print-to-pdf=${pdf}`, `--run-after-load=${script}`], home);
-  try {
-    await waitFor(() => existsSync(stateFile(home)) && pdfReadable(pdf), START_MS, "nothing was printed");
-  } finally {
-    await ended(program);
-  }
+  await runUntil(home, [`--print-to-pdf=${pdf}`, `--run-after-load=${script}`], () => existsSync(stateFile(home)) && pdfReadable(pdf),
+    "nothing was printed");
 
   expect(JSON.parse(readFileSync(stateFile(home), "utf8"))).toEqual(["beforeprint", "returned", "afterprint"]);
   expect(execFileSync("pdfinfo", [pdf], { encoding: "utf8" })).toMatch(/Page size:\s+612 x 792 pts \(letter\)/);

@@ -42,7 +42,7 @@ test("Export in the Positive Pay dialog goes through the Save dialog: the bank's
   );
   const program = startProgram(testProgram, [`--run-after-load=${script}`], home, home);
   try {
-    const dialog = await windowTitled("Save file", 60_000);
+    const dialog = await windowTitled("Save file");
     // The Save dialog offers the page's file name in the folder the program started in.
     const saved = path.join(home, `Main_Street_Bakery_positive-pay_${today()}.csv`);
     execFileSync("xdotool", ["key", "--window", dialog, "Return"]);

@@ -3,8 +3,7 @@
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { ended, freshHome, READY_TO_PRINT, startProgram, stateFile, testProgram, waitFor } from "./harness";
-
+import { ended, freshHome, READY_TO_PRINT, stateFile, runUntil } from "./harness";
 
 // Fills the form once the page has, prints, and reports what the page did next as the saved
 // document: the form's message, whether the question opened, and the register.
@@ -40,12 +39,8 @@ for (const [name, args, expected] of cases) {
     const state = stateFile(home);
     const script = path.join(home, "print.js");
     writeFileSync(script, SCRIPT);
-    const program = startProgram(testProgram, [...args(home), `--run-after-load=${script}`], home);
-    try {
-      await waitFor(() => existsSync(state) && readFileSync(state, "utf8").includes('"outcome":true'), 60_000, "the page did not report");
-    } finally {
-      await ended(program);
-    }
+    await runUntil(home, [...args(home), `--run-after-load=${script}`],
+      () => existsSync(state) && readFileSync(state, "utf8").includes('"outcome":true'), "the page did not report");
     const { msg, asked, focus } = JSON.parse(readFileSync(state, "utf8"));
     expect({ msg, asked, focus }).toEqual(expected);
   });

@@ -7,7 +7,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { freshHome, READY_TO_PRINT, stateFile, pdfReadable, repoRoot, startProgram, startWindowManager, testProgram, waitFor, ended, windowTitled } from "./harness";
+import { freshHome, READY_TO_PRINT, stateFile, pdfReadable, repoRoot, startProgram, startWindowManager, testProgram, waitFor, ended, windowTitled, runUntil } from "./harness";
 
 const OUT = path.join(repoRoot, ".test-out/app-print-settings");
 
@@ -53,16 +53,12 @@ function letterPageWords(pdf: string): string {
 async function printToPdf(home: string, script: string, settingsFile: string): Promise<string> {
   const pdf = path.join(home, "out.pdf");
   const before = existsSync(settingsFile) ? readFileSync(settingsFile, "utf8") : null;
-  const program = startProgram(testProgram, [`--print-to-pdf=${pdf}`, `--run-after-load=${script}`], home);
-  try {
-    await waitFor(
-      () => pdfReadable(pdf) && existsSync(settingsFile) && readFileSync(settingsFile, "utf8") !== before,
-      60_000,
-      "the check was not printed, or its print settings not kept",
-    );
-  } finally {
-    await ended(program);
-  }
+  await runUntil(
+    home,
+    [`--print-to-pdf=${pdf}`, `--run-after-load=${script}`],
+    () => pdfReadable(pdf) && existsSync(settingsFile) && readFileSync(settingsFile, "utf8") !== before,
+    "the check was not printed, or its print settings not kept",
+  );
   return letterPageWords(pdf);
 }
 
@@ -145,7 +141,7 @@ for (const [name, what, documents, expected] of dialogCases) {
     const manager = await startWindowManager(home);
     const program = startProgram(testProgram, [`--run-after-load=${script}`], home, startedIn);
     try {
-      const dialog = await windowTitled("Print", 60_000);
+      const dialog = await windowTitled("Print");
       // Return prints once the dialog has drawn itself and its printer list; the screenshot of
       // that moment is kept.
       mkdirSync(OUT, { recursive: true });

@@ -7,7 +7,7 @@ import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
 import { ACCEPTED_PREFS, docWith } from "../fixtures";
-import { freshHome, stateFile, pdfReadable, startProgram, testProgram, waitFor, ended } from "./harness";
+import { freshHome, stateFile, pdfReadable, testProgram, runUntil } from "./harness";
 
 test.beforeAll(() => {
   if (!existsSync(testProgram)) throw new Error(`${testProgram} is missing: run cmake --build build first`);
@@ -45,12 +45,8 @@ test("five checks in one job on two Letter pages, four recorded and one voided",
   writeFileSync(script, STEPS);
 
   const stored = () => JSON.parse(readFileSync(state, "utf8"));
-  const program = startProgram(testProgram, [`--print-to-pdf=${pdf}`, `--run-after-load=${script}`], home);
-  try {
-    await waitFor(() => pdfReadable(pdf) && stored().checks.length === 5, 60_000, "the run was not printed and confirmed");
-  } finally {
-    await ended(program);
-  }
+  await runUntil(home, [`--print-to-pdf=${pdf}`, `--run-after-load=${script}`], () => pdfReadable(pdf) && stored().checks.length === 5,
+    "the run was not printed and confirmed");
 
   expect(execFileSync("pdfinfo", [pdf], { encoding: "utf8" })).toMatch(/^Pages:\s+2$/m);
   const pages = execFileSync("pdftotext", ["-layout", pdf, "-"], { encoding: "utf8" }).split("\f");
