@@ -1,16 +1,18 @@
 // Start-up: bind every handler, register each feature's renders with the render module, load
 // the state document, fill the page, then the terms or the tour, then the fonts that the
 // preview waits for. This is the one file that knows every feature.
-import { flushSave, load, onStoreProblems, startOver } from "./state/store";
+import { flushSave, load, onCommit, onSaveState, onStoreProblems, startOver } from "./state/store";
+import { showSaveState } from "./shell/save-state";
 import { today } from "./state/arith";
 import { bindDispatcher, fillBoundControls } from "./shell/dispatch";
 import { bindFrame, fillFormatOptions, frameBannerTest, renderAcctSelect } from "./shell/frame";
 import { byId } from "./shell/dom";
 import { frameReady, prepareStorage } from "./shell/host";
-import { addFormFill, documentReplaced, onDocumentReplaced, registerRenderer, renderPreview } from "./shell/render";
+import { addFormFill, documentReplaced, onDocumentReplaced, redrawTouched, registerRenderer, renderPreview } from "./shell/render";
 import { bindTerms, openTerms, termsAccepted } from "./shell/terms";
 import { prefs } from "./shell/prefs";
 import { bindTour, startTutorial } from "./shell/tour";
+import { bindAsk } from "./shell/ask";
 import { bindAccounts, routingHint } from "./editors/accounts";
 import { bindDesign, fillFontOptions, registerFonts, renderFontList, renderTexts, showLogo } from "./editors/design";
 import { bindLayout, layoutVis, micrStatus, renderFieldTable, showMicrHint, showSignature } from "./editors/layout";
@@ -20,7 +22,7 @@ import { bindRegister, renderRegister } from "./records/register";
 import { bindRun, renderRunInfo, renderRunList } from "./records/run-view";
 import { bindBackup } from "./records/backup";
 import { bindCopies } from "./records/copies";
-import { bindPositivePay } from "./records/positive-pay-dialog";
+import { bindPositivePay, renderPositivePay } from "./records/positive-pay-dialog";
 import { bindPreview, previewContainers } from "./compose/fit";
 import { bindDrag } from "./editors/preview-drag";
 import { registerMicr, registerScaleMicr } from "./compose/micr";
@@ -39,6 +41,15 @@ function registerRenders(): void {
   registerRenderer("routingHint", routingHint);
   registerRenderer("micrHint", showMicrHint);
   registerRenderer("run", renderRunList);
+  registerRenderer("controls", fillBoundControls);
+  registerRenderer("fieldTable", renderFieldTable);
+  registerRenderer("images", () => {
+    showLogo();
+    showSignature();
+  });
+  registerRenderer("ppDialog", renderPositivePay);
+  onCommit(redrawTouched);
+  onSaveState(showSaveState);
 
   // Select options first, so that the values filled next find their option.
   addFormFill(fillFontOptions);
@@ -83,6 +94,7 @@ async function start(): Promise<void> {
   reportStoreProblems();
   flushWhenHidden();
   bindFrame();
+  bindAsk();
   bindDispatcher();
   bindPreview();
   for (const wrap of previewContainers()) bindDrag(wrap);

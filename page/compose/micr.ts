@@ -13,8 +13,8 @@ export const MICR_FAMILY = "SVMICR";
  * Registers the MICR font in use. Faces are only ever added: the one added last wins, so
  * switching between a user font and the built-in one needs no removal.
  */
-export async function registerMicr(): Promise<boolean> {
-  const record = S.micrFont;
+/** Registers the document's MICR font, or `record` before it becomes the document's. */
+export async function registerMicr(record = S.micrFont): Promise<boolean> {
   return addFace(MICR_FAMILY, record && !record.builtin && record.data ? String(record.data) : BUILTIN_MICR);
 }
 

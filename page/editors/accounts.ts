@@ -2,9 +2,8 @@
 // through the input dispatcher like every other bound control.
 import { abaValid } from "../state/arith";
 import { newAccount, sameId } from "../state/doc";
-import { A, S, save, saveNow } from "../state/store";
+import { A, commit, S } from "../state/store";
 import type { Account } from "../state/types";
-import { renderAll } from "../shell/render";
 import { byId } from "../shell/dom";
 
 export function routingHint(): void {
@@ -45,10 +44,10 @@ export function deleteQuestion(name: string, checks: number): string {
 
 function addAccount(): void {
   const account = accountLike(A());
-  S.accounts.push(account);
-  S.activeId = account.id;
-  save();
-  renderAll();
+  commit((doc) => {
+    doc.accounts.push(account);
+    doc.activeId = account.id;
+  }, ["accounts"]);
   const name = document.querySelector<HTMLInputElement>('#tab-accounts [data-a="name"]');
   name?.focus();
   name?.select();
@@ -62,12 +61,12 @@ function deleteAccount(): void {
   const a = A();
   const count = S.checks.filter((c) => sameId(c.acctId, a.id)).length;
   if (!window.confirm(deleteQuestion(a.name, count))) return;
-  S.checks = S.checks.filter((c) => !sameId(c.acctId, a.id));
-  if (S.run) S.run = S.run.filter((c) => !sameId(c.acctId, a.id));
-  S.accounts = S.accounts.filter((x) => !sameId(x.id, a.id));
-  S.activeId = S.accounts[0]!.id;
-  void saveNow();
-  renderAll();
+  commit((doc) => {
+    doc.checks = doc.checks.filter((c) => !sameId(c.acctId, a.id));
+    if (doc.run) doc.run = doc.run.filter((c) => !sameId(c.acctId, a.id));
+    doc.accounts = doc.accounts.filter((x) => !sameId(x.id, a.id));
+    doc.activeId = doc.accounts[0]!.id;
+  }, ["accounts", "checks", "run"]);
 }
 
 export function bindAccounts(): void {

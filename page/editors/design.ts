@@ -3,13 +3,12 @@
 // writes them.
 import { esc } from "../state/arith";
 import { uid } from "../state/doc";
-import { A, S, save } from "../state/store";
+import { A, commit, S } from "../state/store";
 import type { TextLine } from "../state/types";
 import { cssString, userFamily } from "../compose/fonts";
 import { addFace } from "../compose/micr";
-import { all, byId, showImage } from "../shell/dom";
+import { all, byId, refill, showImage } from "../shell/dom";
 import { bindUpload, readAsDataUrl, UPLOAD_LIMIT } from "../shell/files";
-import { fillForms, renderPreview } from "../shell/render";
 import {
   LOGO_MAX_HEIGHT, LOGO_MAX_WIDTH, fontFileName, fontOptions, newTextLine, removeFontEntry, resetWording, shrunkSize, takeLogo,
 } from "./design-rules";
@@ -75,15 +74,9 @@ function textLineBox(t: TextLine): string {
 export function renderTexts(): void {
   const texts = A().texts;
   const lines = Array.isArray(texts) ? texts.filter((t) => t && typeof t === "object") : [];
-  byId("textList").innerHTML = lines.length
+  refill(byId("textList"), lines.length
     ? lines.map(textLineBox).join("")
-    : '<p class="empty-s">No extra text yet. Add a line to put your own wording on the check.</p>';
-}
-
-function changed(): void {
-  save();
-  fillForms();
-  renderPreview();
+    : '<p class="empty-s">No extra text yet. Add a line to put your own wording on the check.</p>');
 }
 
 function decode(dataUrl: string): Promise<HTMLImageElement> {
@@ -124,22 +117,21 @@ async function uploadLogo(file: File): Promise<void> {
     return;
   }
   // The account that is active when the decoding finishes takes it.
-  takeLogo(A(), data);
-  changed();
+  commit(() => takeLogo(A(), data), ["images", "look", "fields"]);
 }
 
 function removeLogo(): void {
-  A().logo = null;
-  changed();
+  commit(() => {
+    A().logo = null;
+  }, ["images"]);
 }
 
 function addTextLine(): void {
-  const a = A();
-  if (!Array.isArray(a.texts)) a.texts = [];
-  a.texts.push(newTextLine(a, uid()));
-  save();
-  renderTexts();
-  renderPreview();
+  commit(() => {
+    const a = A();
+    if (!Array.isArray(a.texts)) a.texts = [];
+    a.texts.push(newTextLine(a, uid()));
+  }, ["texts"]);
   const boxes = all<HTMLTextAreaElement>('#textList [data-t="text"]');
   const last = boxes[boxes.length - 1];
   last?.focus();
@@ -150,18 +142,10 @@ function removeTextLine(e: Event): void {
   const button = (e.target as Element).closest("[data-tdel]");
   const id = button?.closest<HTMLElement>("[data-tid]")?.dataset.tid;
   if (id === undefined) return;
-  const a = A();
-  a.texts = a.texts.filter((t) => String(t?.id) !== id);
-  save();
-  renderTexts();
-  renderPreview();
-}
-
-function fontsChanged(): void {
-  save();
-  fillForms();
-  renderTexts();
-  renderPreview();
+  commit(() => {
+    const a = A();
+    a.texts = a.texts.filter((t) => String(t?.id) !== id);
+  }, ["texts"]);
 }
 
 async function addFontFile(file: File): Promise<void> {
@@ -178,9 +162,10 @@ async function addFontFile(file: File): Promise<void> {
     window.alert("That file couldn't be read as a font. Try a .ttf, .otf or .woff2 file.");
     return;
   }
-  if (!Array.isArray(S.fonts)) S.fonts = [];
-  S.fonts.push({ id, name: fontFileName(file.name), data });
-  fontsChanged();
+  commit((doc) => {
+    if (!Array.isArray(doc.fonts)) doc.fonts = [];
+    doc.fonts.push({ id, name: fontFileName(file.name), data });
+  }, ["fonts"]);
 }
 
 function removeFontFile(e: Event): void {
@@ -188,8 +173,7 @@ function removeFontFile(e: Event): void {
   const entry = id === undefined ? undefined : fontEntries().find((f) => String(f.id) === id);
   if (!entry) return;
   if (!window.confirm(`Remove ${String(entry.name)}? Anything using it will switch to a standard font.`)) return;
-  removeFontEntry(S.fonts, String(entry.id));
-  fontsChanged();
+  commit((doc) => removeFontEntry(doc.fonts, String(entry.id)), ["fonts"]);
 }
 
 /** Registers the user's font files with the page; resolves once every one has settled. */
@@ -203,8 +187,7 @@ export function bindDesign(): void {
   bindUpload("btnLogo", byId<HTMLInputElement>("logoFile"), (file) => void uploadLogo(file));
   byId("btnLogoClear").addEventListener("click", removeLogo);
   byId("btnLblReset").addEventListener("click", () => {
-    resetWording(A());
-    changed();
+    commit(() => resetWording(A()), ["look"]);
   });
   byId("btnAddText").addEventListener("click", addTextLine);
   byId("textList").addEventListener("click", removeTextLine);

@@ -3,13 +3,12 @@
 // controls are bound controls: the binding table writes them.
 import { esc, today } from "../state/arith";
 import { builtinMicrRecord } from "../state/doc";
-import { A, S, save } from "../state/store";
+import { A, commit, S } from "../state/store";
 import { buildSheet } from "../compose/sheet";
 import { ALIGNMENT_JOB_NAME, printSheet } from "../compose/print";
 import { registerMicr } from "../compose/micr";
-import { all, byId, showImage } from "../shell/dom";
+import { all, byId, refill, showImage, statusLine } from "../shell/dom";
 import { bindUpload, readAsDataUrl, UPLOAD_LIMIT } from "../shell/files";
-import { fillForms, renderPreview } from "../shell/render";
 import { printAllowed } from "../shell/terms";
 import { alignmentDraft, fieldRows, layoutVisibility, micrHintText, resetFieldPositions } from "./layout-rules";
 
@@ -29,9 +28,7 @@ export function layoutVis(): void {
 }
 
 function setStatus(text: string, kind: "ok" | "err"): void {
-  const line = byId("micrStatus");
-  line.textContent = text;
-  line.className = `msg ${kind}`;
+  statusLine(byId("micrStatus"), text, kind);
 }
 
 export function micrStatus(): void {
@@ -48,7 +45,7 @@ export function renderFieldTable(): void {
     return `<tr data-field="${esc(r.key)}"${r.dim ? ' class="dim"' : ""}><td>${label}</td>` +
       `<td>${input("x", r.x, "across")}</td><td>${input("y", r.y, "down")}</td></tr>`;
   });
-  byId("fieldTable").innerHTML = `<thead><tr><th></th><th>Across</th><th>Down</th></tr></thead><tbody>${rows.join("")}</tbody>`;
+  refill(byId("fieldTable"), `<thead><tr><th></th><th>Across</th><th>Down</th></tr></thead><tbody>${rows.join("")}</tbody>`);
 }
 
 export function showMicrHint(): void {
@@ -61,16 +58,9 @@ export function showSignature(): void {
   showImage("sigThumb", A().signature);
 }
 
-function redraw(): void {
-  save();
-  fillForms();
-  renderPreview();
-}
-
 function resetPositions(): void {
   if (!window.confirm("Put every field back to its default position for this account?")) return;
-  resetFieldPositions(A());
-  redraw();
+  commit(() => resetFieldPositions(A()), ["fields"]);
 }
 
 function printAlignmentTest(): void {
@@ -91,17 +81,19 @@ async function takeSignature(file: File): Promise<void> {
     return;
   }
   // The account that is active when the reading finishes takes it.
-  const a = A();
-  a.signature = data;
-  a.printSig = true;
-  redraw();
+  commit(() => {
+    const a = A();
+    a.signature = data;
+    a.printSig = true;
+  }, ["images", "look"]);
 }
 
 function removeSignature(): void {
-  const a = A();
-  a.signature = null;
-  a.printSig = false;
-  redraw();
+  commit(() => {
+    const a = A();
+    a.signature = null;
+    a.printSig = false;
+  }, ["images", "look"]);
 }
 
 async function takeMicrFont(file: File): Promise<void> {
@@ -112,29 +104,31 @@ async function takeMicrFont(file: File): Promise<void> {
     setStatus("That file couldn't be read as a font. Try a .ttf or .otf MICR font.", "err");
     return;
   }
-  const previous = S.micrFont;
-  S.micrFont = { name: file.name, data };
+  const font = { name: file.name, data };
   try {
-    await registerMicr();
+    await registerMicr(font);
   } catch {
-    S.micrFont = previous;
+    // The face that failed is put back by registering the document's own again.
+    void registerMicr().catch(() => undefined);
     setStatus("That file couldn't be read as a font. Try a .ttf or .otf MICR font.", "err");
     return;
   }
-  save();
-  micrStatus();
-  renderPreview();
+  commit((doc) => {
+    doc.micrFont = font;
+  }, ["fonts"]);
 }
 
 async function backToBuiltinMicr(): Promise<void> {
-  S.micrFont = builtinMicrRecord();
-  S.micrMap = { t: "A", o: "C" };
+  const font = builtinMicrRecord();
   try {
-    await registerMicr();
+    await registerMicr(font);
   } catch {
     return;
   }
-  redraw();
+  commit((doc) => {
+    doc.micrFont = font;
+    doc.micrMap = { t: "A", o: "C" };
+  }, ["fonts", "look"]);
 }
 
 export function bindLayout(): void {

@@ -1,14 +1,16 @@
 // The preview as a handle on the check: dragging an item moves what it shows, a double-click
 // opens the control that edits it, on whichever tab that control lives.
-import { A, save } from "../state/store";
+import { A, commit, type Slice } from "../state/store";
 import { previewScale } from "../compose/fit";
 import { parseRef } from "../compose/sheet-layout";
 import { showTab } from "../shell/dom";
-import { fillForms, renderPreview, renderTexts } from "../shell/render";
+import { renderPreview } from "../shell/render";
 import { dragStart, draggedTo, dragTarget, pixelsPerInch, type DragStart, type Movable } from "./drag-rules";
 
 interface Drag extends DragStart {
   target: Movable;
+  /** What the drag writes: a value's place, the logo's, or an extra text line's. */
+  slice: Slice;
   pointerId: number;
   moved: boolean;
 }
@@ -40,7 +42,8 @@ function onPointerDown(wrap: HTMLElement, e: PointerEvent): void {
   const target = ref ? dragTarget(A(), ref.kind, ref.key) : null;
   if (!target) return;
   e.preventDefault();
-  drag = { ...dragStart(target, e.clientX, e.clientY, pixelsPerInch(previewScale(wrap))), target, pointerId: e.pointerId, moved: false };
+  const slice: Slice = ref!.kind === "field" ? "fields" : ref!.kind === "text" ? "texts" : "look";
+  drag = { ...dragStart(target, e.clientX, e.clientY, pixelsPerInch(previewScale(wrap))), target, slice, pointerId: e.pointerId, moved: false };
   // On the container, not the item: every render replaces the item, and the capture must outlive it.
   try {
     wrap.setPointerCapture(e.pointerId);
@@ -61,12 +64,11 @@ function onPointerMove(e: PointerEvent): void {
 
 function onPointerEnd(e: PointerEvent): void {
   if (!drag || e.pointerId !== drag.pointerId) return;
-  const moved = drag.moved;
+  const { moved, slice } = drag;
   drag = null;
-  if (!moved) return;
-  save();
-  fillForms();
-  renderTexts();
+  // The moves wrote the place as the pointer went, so the preview could follow: one commit at
+  // the release saves it and brings the controls that show it up to date.
+  if (moved) commit(() => undefined, [slice]);
 }
 
 /** Attaches dragging and double-click editing to one preview container. */

@@ -1,5 +1,6 @@
 // The backup file: the whole state document as readable JSON, and what an imported file must be
 // before it may replace the document. Pure; backup.ts runs the export and import on the page.
+import { fmtDate } from "../state/arith";
 import { normalize, usableDocument } from "../state/doc";
 import type { StateDoc } from "../state/types";
 
@@ -41,4 +42,41 @@ export function importedDocument(text: string, prefs: StateDoc["prefs"]): StateD
   } catch {
     return null;
   }
+}
+
+/** What one side of a replacement holds, as the question before it shows it. */
+export function documentSummary(doc: Pick<StateDoc, "accounts" | "checks">): string {
+  const accounts = doc.accounts.map((a) => String(a.name ?? "").trim() || "(no name)");
+  const accountPart = `${accounts.length === 1 ? "1 account" : `${accounts.length} accounts`} (${accounts.join(", ")})`;
+  const checks = doc.checks.length;
+  if (checks === 0) return `${accountPart} and no recorded checks`;
+  // The newest by date, then by number among the checks of that day.
+  const newest = [...doc.checks].sort((x, y) =>
+    String(y.date ?? "").localeCompare(String(x.date ?? "")) || Number(y.no) - Number(x.no))[0]!;
+  return `${accountPart}, ${checks === 1 ? "1 recorded check" : `${checks} recorded checks`}, the newest check ${String(newest.no ?? "")} dated ${fmtDate(String(newest.date ?? ""))}`;
+}
+
+export interface ReplaceQuestion {
+  title: string;
+  body: string[];
+  confirm: string;
+}
+
+/**
+ * The question before a backup or a copy replaces everything: what comes in, what goes, and how
+ * to get back what goes. `copies` is whether the current data is kept among the file store's
+ * copies (inside the desktop program) or not at all (a plain browser).
+ */
+export function replaceQuestion(current: StateDoc, incoming: StateDoc, what: "backup" | "copy", copies: boolean): ReplaceQuestion {
+  return {
+    title: `Replace everything in Pennaloft with this ${what}?`,
+    body: [
+      `This ${what} holds ${documentSummary(incoming)}.`,
+      `It replaces what Pennaloft holds now: ${documentSummary(current)}.`,
+      copies
+        ? "What Pennaloft holds now is kept as Copy 1 under Settings, where Restore this copy brings it back."
+        : "What Pennaloft holds now is not kept anywhere else: use File > Export backup first if you may need it.",
+    ],
+    confirm: "Replace Everything",
+  };
 }

@@ -1,14 +1,16 @@
 // Backup export and import on the page: the File menu's and the Register's buttons.
 import { today } from "../state/arith";
-import { flushSave, S, saveNow, setState } from "../state/store";
+import { commit, flushSave, S, setState } from "../state/store";
 import { byId } from "../shell/dom";
 import { documentReplaced } from "../shell/render";
-import { backupFileName, backupText, decodeBackup, importedDocument, NOT_A_BACKUP } from "./backup-file";
-import { download } from "./download";
+import { ask } from "../shell/ask";
+import { hasHost } from "../shell/host";
+import { backupFileName, backupText, decodeBackup, importedDocument, NOT_A_BACKUP, replaceQuestion } from "./backup-file";
+import { download, showFileNote } from "./download";
 
 export function exportBackup(): void {
   void flushSave();
-  download(backupFileName(today()), backupText(S), "application/json");
+  void download(backupFileName(today()), backupText(S), "application/json").then((outcome) => showFileNote("The backup", outcome));
 }
 
 async function importFile(file: File): Promise<void> {
@@ -18,21 +20,23 @@ async function importFile(file: File): Promise<void> {
   } catch {
     return;
   }
-  restoreBackupText(text);
+  await restoreBackupText(text, "backup");
 }
 
-/** Replaces the document with a backup's text, after the import question; a copy of the file store restores the same way. */
-export function restoreBackupText(text: string): void {
+/**
+ * Replaces the document with a backup's text, after a question that shows both sides; a copy of
+ * the file store restores the same way.
+ */
+export async function restoreBackupText(text: string, what: "backup" | "copy"): Promise<void> {
   const doc = importedDocument(text, S.prefs);
   if (!doc) {
     window.alert(NOT_A_BACKUP);
     return;
   }
-  if (!window.confirm("Replace everything in Pennaloft with this backup?")) return;
+  if (!(await ask({ ...replaceQuestion(S, doc, what, hasHost()), destructive: true }))) return;
   const previous = S;
-  setState(doc);
   try {
-    documentReplaced();
+    commit(() => setState(doc), ["document"]);
   } catch {
     // Shown before it is saved: a document the page cannot draw never replaces the stored one.
     setState(previous);
@@ -40,7 +44,6 @@ export function restoreBackupText(text: string): void {
     window.alert(NOT_A_BACKUP);
     return;
   }
-  void saveNow();
   window.alert("Backup restored.");
 }
 

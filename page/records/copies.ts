@@ -30,7 +30,7 @@ async function restoreCopy(number: number): Promise<void> {
     window.alert(`Pennaloft couldn't read that copy. ${String(error)}`);
     return;
   }
-  if (typeof text === "string") restoreBackupText(text);
+  if (typeof text === "string") await restoreBackupText(text, "copy");
   void renderCopies();
 }
 

@@ -2,7 +2,7 @@
 // status line. A leaf: it imports no feature, so any feature may use it.
 import { toCents } from "../state/arith";
 import type { CheckDraft } from "../state/types";
-import { byId } from "../shell/dom";
+import { byId, statusLine } from "../shell/dom";
 
 type Field = HTMLInputElement | HTMLTextAreaElement;
 const field = (id: string) => byId<Field>(id);
@@ -21,8 +21,7 @@ export function formCheck(): CheckDraft {
 
 export function msg(text: string, kind: "" | "ok" | "err" = ""): void {
   const line = byId("formMsg");
-  line.textContent = text;
-  line.className = kind ? `msg ${kind}` : "msg";
+  statusLine(line, text, kind);
   // The line sits under a long form: a refusal or a "recorded" nobody sees is no message.
   if (text && line.getClientRects().length) line.scrollIntoView({ block: "nearest" });
 }

@@ -5,11 +5,11 @@ import { uid } from "../state/doc";
 import {
   addTemplate, moveColumn, newColumn, PP_FIELDS, ppFieldTitle, readyTemplates, setColumnValue, setTemplateValue,
 } from "../state/pp-templates";
-import { A, S, save } from "../state/store";
+import { A, commit, S } from "../state/store";
 import type { PpTemplate } from "../state/types";
-import { all, byId } from "../shell/dom";
+import { all, byId, isBeingEdited, refill, statusLine } from "../shell/dom";
 import { download } from "./download";
-import { markSent, positivePayFile, ppFileName, type PpRange } from "./positive-pay";
+import { markSent, positivePayFile, ppExportResult, ppFileName, type PpRange } from "./positive-pay";
 
 const SAMPLE_LINES = 6;
 
@@ -28,9 +28,7 @@ function range(): PpRange {
 let unmark: (() => void) | null = null;
 
 function status(text: string, kind: "" | "ok" | "err" = "", undo: (() => void) | null = null): void {
-  const line = byId("ppMsg");
-  line.textContent = text;
-  line.className = kind ? `msg ${kind}` : "msg";
+  statusLine(byId("ppMsg"), text, kind);
   unmark = undo;
   byId("btnPpUnmark").hidden = !undo;
 }
@@ -60,16 +58,17 @@ function renderColumns(t: PpTemplate): void {
       `<button type="button" class="link danger" data-remove aria-label="Remove column ${i + 1}">Remove</button></td></tr>`
     );
   });
-  byId("ppCols").innerHTML = rows.join("") || `<tr><td colspan="5" class="empty">No columns yet.</td></tr>`;
+  refill(byId("ppCols"), rows.join("") || `<tr><td colspan="5" class="empty">No columns yet.</td></tr>`);
 }
 
-/** Fills the editor from the chosen template; called after anything but typing in it changed. */
+/** Fills the editor from the chosen template; the box being typed in keeps what was typed. */
 function renderEditor(): void {
   const t = chosen();
   const editor = byId("ppEditor");
   editor.classList.toggle("fixed", t?.kind === "fixed");
   for (const el of all<HTMLInputElement | HTMLSelectElement>("[data-pp]", editor)) {
     el.disabled = !t;
+    if (isBeingEdited(el)) continue;
     const value = t ? (t as unknown as Record<string, unknown>)[el.dataset.pp!] : "";
     if (el instanceof HTMLInputElement && el.type === "checkbox") el.checked = value === true;
     else el.value = String(value ?? "");
@@ -109,9 +108,14 @@ function refresh(): void {
   renderEditor();
 }
 
-function changed(): void {
-  save();
-  renderSample();
+/** The dialog's part of a commit: formats or sent marks changed while it is open. */
+export function renderPositivePay(): void {
+  if (byId<HTMLDialogElement>("ppDlg").open) refresh();
+}
+
+/** A change of the formats, made through the store like every other. */
+function changeTemplates(change: () => unknown): void {
+  commit(change, ["ppTemplates"]);
 }
 
 function onEditorInput(e: Event): void {
@@ -120,22 +124,15 @@ function onEditorInput(e: Event): void {
   if (!t) return;
   if (el.dataset.pp) {
     const value = el instanceof HTMLInputElement && el.type === "checkbox" ? el.checked : el.value;
-    if (!setTemplateValue(t, el.dataset.pp, value)) return;
-    save();
-    if (el.dataset.pp === "name") renderTemplateList();
-    if (el.dataset.pp === "kind") renderEditor();
-    else renderSample();
+    const key = el.dataset.pp;
+    commit(() => setTemplateValue(t, key, value), (wrote) => (wrote ? ["ppTemplates"] : []));
     return;
   }
   const row = el.closest<HTMLElement>("tr[data-index]");
   const column = row ? t.columns[Number(row.dataset.index)] : undefined;
-  if (!column || !el.dataset.col || !setColumnValue(column, el.dataset.col, el.value)) return;
-  // A new kind of column may bring its own text box; typing elsewhere keeps the focus where it is.
-  if (el.dataset.col === "field") {
-    save();
-    renderColumns(t);
-    renderSample();
-  } else changed();
+  const key = el.dataset.col;
+  if (!column || !key) return;
+  commit(() => setColumnValue(column, key, el.value), (wrote) => (wrote ? ["ppTemplates"] : []));
 }
 
 function onColumnClick(e: Event): void {
@@ -145,14 +142,12 @@ function onColumnClick(e: Event): void {
   if (!t || !button || !row) return;
   const index = Number(row.dataset.index);
   if (button.dataset.move) {
-    if (!moveColumn(t, index, button.dataset.move === "1" ? 1 : -1)) return;
-  } else t.columns.splice(index, 1);
-  save();
-  renderColumns(t);
-  renderSample();
+    const by = button.dataset.move === "1" ? 1 : -1;
+    commit(() => moveColumn(t, index, by), (moved) => (moved ? ["ppTemplates"] : []));
+  } else changeTemplates(() => t.columns.splice(index, 1));
 }
 
-function exportFile(): void {
+async function exportFile(): Promise<void> {
   const a = A();
   const t = chosen();
   if (!t) {
@@ -165,17 +160,19 @@ function exportFile(): void {
     return;
   }
   const name = ppFileName(a.name, t, today());
-  download(name, result.text, t.kind === "fixed" ? "text/plain" : "text/csv");
-  const undo = markSent(result.checks, new Date());
-  save();
-  const count = result.checks.length;
-  status(
-    `${count === 1 ? "1 check went" : `${count} checks went`} into ${name} and ${count === 1 ? "is" : "are"} marked as sent. ` +
-      "To make the file again, choose the checks by their dates.",
-    "ok",
-    undo,
-  );
-  renderSample();
+  const button = byId<HTMLButtonElement>("btnPpExport");
+  // One export at a time: a second while the Save dialog is open would mark the same checks twice.
+  button.disabled = true;
+  status("");
+  let outcome;
+  try {
+    outcome = await download(name, result.text, t.kind === "fixed" ? "text/plain" : "text/csv");
+  } finally {
+    button.disabled = false;
+  }
+  const said = ppExportResult(outcome, result.checks.length, name);
+  const undo = said.mark ? commit(() => markSent(result.checks, new Date()), ["checks"]) : null;
+  status(said.text, said.kind, undo && said.undo ? () => commit(undo, ["checks"]) : null);
 }
 
 function firstOfMonth(day: string): string {
@@ -203,13 +200,11 @@ export function bindPositivePay(): void {
 
   byId("btnPosPay").addEventListener("click", openPositivePay);
   byId("btnPpClose").addEventListener("click", () => dialog.close());
-  byId("btnPpExport").addEventListener("click", exportFile);
+  byId("btnPpExport").addEventListener("click", () => void exportFile());
   byId("btnPpUnmark").addEventListener("click", () => {
     if (!unmark) return;
     unmark();
-    save();
     status("The sent marks are taken back: these checks go in the next file of checks not yet sent.", "ok");
-    renderSample();
   });
   byId("btnPpEdit").addEventListener("click", (e) => {
     editor.hidden = !editor.hidden;
@@ -217,10 +212,11 @@ export function bindPositivePay(): void {
     if (!editor.hidden) renderEditor();
   });
   byId<HTMLSelectElement>("ppTemplate").addEventListener("change", (e) => {
-    A().ppTemplateId = (e.target as HTMLSelectElement).value;
-    save();
+    const id = (e.target as HTMLSelectElement).value;
     status("");
-    renderEditor();
+    changeTemplates(() => {
+      A().ppTemplateId = id;
+    });
   });
   // Choosing a date means choosing the checks by their dates.
   for (const id of ["ppFrom", "ppTo"]) {
@@ -240,23 +236,20 @@ export function bindPositivePay(): void {
   byId("btnPpAddCol").addEventListener("click", () => {
     const t = chosen();
     if (!t) return;
-    t.columns.push(newColumn(byId<HTMLSelectElement>("ppAddField").value as PpTemplate["columns"][number]["field"]));
-    save();
-    renderColumns(t);
-    renderSample();
+    const field = byId<HTMLSelectElement>("ppAddField").value as PpTemplate["columns"][number]["field"];
+    changeTemplates(() => t.columns.push(newColumn(field)));
   });
   byId("btnPpNew").addEventListener("click", () => {
-    addTemplate(A(), byId<HTMLSelectElement>("ppReady").value, uid());
-    save();
-    refresh();
+    const ready = byId<HTMLSelectElement>("ppReady").value;
+    changeTemplates(() => addTemplate(A(), ready, uid()));
   });
   byId("btnPpDelete").addEventListener("click", () => {
     const a = A();
     const t = chosen();
     if (!t || !window.confirm(`Delete the bank format "${t.name}"?`)) return;
-    a.ppTemplates = a.ppTemplates.filter((x) => x !== t);
-    a.ppTemplateId = a.ppTemplates[0]?.id ?? "";
-    save();
-    refresh();
+    changeTemplates(() => {
+      a.ppTemplates = a.ppTemplates.filter((x) => x !== t);
+      a.ppTemplateId = a.ppTemplates[0]?.id ?? "";
+    });
   });
 }

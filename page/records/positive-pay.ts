@@ -1,5 +1,6 @@
 // The Positive Pay file: the issued and voided checks of one account, in the format a template
 // describes, as the bank reads it. No DOM here; positive-pay-dialog.ts runs it on the page.
+import { fileNameOf, type DownloadOutcome } from "./download-outcome";
 import { fmtDate } from "../state/arith";
 import { sameId, storedNumber } from "../state/doc";
 import { PP_FIELD_LABELS } from "../state/pp-templates";
@@ -217,4 +218,30 @@ export function markSent(checks: readonly CheckRecord[], now: Date): () => void 
       else r.ppSentAs = as;
     }
   };
+}
+
+/** What an export does with the checks in its file, and what the dialog says of it. */
+export interface PpExportResult {
+  /** The checks are marked as sent: only once the file is on disk, or where the page cannot know. */
+  mark: boolean;
+  /** The user may take the marks back: only where the page cannot know whether the file was kept. */
+  undo: boolean;
+  text: string;
+  kind: "" | "ok" | "err";
+}
+
+export function ppExportResult(outcome: DownloadOutcome, count: number, suggested: string): PpExportResult {
+  const went = (name: string) =>
+    `${count === 1 ? "1 check went" : `${count} checks went`} into ${name} and ${count === 1 ? "is" : "are"} marked as sent. ` +
+    "To make the file again, choose the checks by their dates.";
+  switch (outcome.kind) {
+    case "written":
+      return { mark: true, undo: false, text: went(fileNameOf(outcome.path)), kind: "ok" };
+    case "unknown":
+      return { mark: true, undo: true, text: went(suggested), kind: "ok" };
+    case "cancelled":
+      return { mark: false, undo: false, text: "The file was not saved, so no check is marked as sent.", kind: "" };
+    case "failed":
+      return { mark: false, undo: false, text: `The file couldn't be saved, so no check is marked as sent. ${outcome.reason}`, kind: "err" };
+  }
 }

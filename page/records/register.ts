@@ -1,7 +1,7 @@
 // The register of recorded checks for the active account: search, total, the row actions
 // (print again, edit, void or restore) and the CSV export.
 import { esc, money, today } from "../state/arith";
-import { A, S, saveNow } from "../state/store";
+import { A, commit, S } from "../state/store";
 import { sameId, storedNumber } from "../state/doc";
 import type { CheckRecord } from "../state/types";
 import { buildSheet } from "../compose/sheet";
@@ -9,7 +9,7 @@ import { checksJobName, printSheet } from "../compose/print";
 import { byId, setText, showTab } from "../shell/dom";
 import { printAllowed } from "../shell/terms";
 import { byNumber, csvFileName, registerCsv } from "./csv";
-import { download } from "./download";
+import { download, showFileNote } from "./download";
 import { msg } from "./form";
 import { noteReprint } from "./ledger";
 import { fillSlot, newSlot, spacer, type RowSlot } from "./register-rows";
@@ -177,9 +177,7 @@ function printRow(r: CheckRecord): void {
   const a = S.accounts.find((x) => sameId(x.id, r.acctId)) ?? A();
   printSheet(buildSheet(a, r, "print"), checksJobName([r.no]), (outcome) => {
     if (outcome === "cancelled" || outcome === "failed") return;
-    noteReprint(r);
-    void saveNow();
-    renderRegister();
+    commit(() => noteReprint(r), ["checks"]);
   });
 }
 
@@ -200,16 +198,15 @@ function editRow(r: CheckRecord): void {
 
 function toggleVoid(r: CheckRecord): void {
   if (r.status !== "void" && !window.confirm(`Void check ${r.no} to ${r.payee}?`)) return;
-  r.status = r.status === "void" ? "printed" : "void";
-  void saveNow();
-  // The row stays where it is; its look and the total change.
-  applySearch(searchText());
-  drawRegister();
+  commit(() => {
+    r.status = r.status === "void" ? "printed" : "void";
+  }, ["checks"]);
 }
 
 export function exportCsv(): void {
   const a = A();
-  download(csvFileName(a.name, today()), registerCsv(S.checks.filter((r) => sameId(r.acctId, a.id))), "text/csv");
+  void download(csvFileName(a.name, today()), registerCsv(S.checks.filter((r) => sameId(r.acctId, a.id))), "text/csv")
+    .then((outcome) => showFileNote("The register", outcome));
 }
 
 export function bindRegister(): void {

@@ -1,16 +1,17 @@
 // The check run on the Write tab: Add to run beside Print check, the run's list under the form,
 // Print run, and the dialog that confirms the printed run check by check.
 import { esc, money } from "../state/arith";
-import { A, S, save, saveNow } from "../state/store";
+import { A, commit, S } from "../state/store";
 import { buildChecksSheet, sheetLayoutFor } from "../compose/sheet";
-import { checksJobName, printSheet, type PrintOutcome } from "../compose/print";
+import { checksJobName } from "../compose/print";
 import { all, byId } from "../shell/dom";
-import { fillForms, renderAcctSelect, renderPayees, renderPreview, renderRegister, renderRun } from "../shell/render";
+import { renderPreview } from "../shell/render";
 import { printAllowed } from "../shell/terms";
 import type { CheckDraft, RunCheck } from "../state/types";
 import { msg } from "./form";
 import { liveRecord } from "./ledger";
-import { pendingPrint, setPending, takePending } from "./pending";
+import { pendingPrint } from "./pending";
+import { bindPrintFlow, printThenAsk, type PrintFlow } from "./print-flow";
 import {
   addToRun, checksPhrase, confirmRun, planSheets, removeFromRun, runMessage, runOf, runSummary,
   type RunJob, type SpoiledChoice,
@@ -20,25 +21,6 @@ import { clearForm, draftToPrint, offeredNo } from "./write";
 
 type Field = HTMLInputElement | HTMLTextAreaElement;
 const field = (id: string) => byId<Field>(id);
-
-function runDialog(): HTMLDialogElement {
-  return byId<HTMLDialogElement>("runDlg");
-}
-
-/**
- * Runs a change of the run. The number box follows the offered number when it still held the
- * old one; a number the user typed stays.
- */
-function changeRun<T>(change: () => T): T {
-  const before = offeredNo();
-  const result = change();
-  // A confirmed run records checks: on disk at once, like any recorded check.
-  void saveNow();
-  if (field("cNo").value === before) field("cNo").value = offeredNo();
-  renderRun();
-  renderPreview();
-  return result;
-}
 
 /** The line over the run follows the account's format and next position, which any edit may change. */
 export function renderRunInfo(): void {
@@ -78,16 +60,15 @@ function addClicked(): void {
   const inRun = (c: CheckDraft) => (runOf(S, a.id).some((r) => r.no === c.no) ? `Check ${c.no} is already in the run. Change the number.` : "");
   const c = draftToPrint(a, inRun);
   if (!c) return;
-  addToRun(S, a, c, byId<HTMLInputElement>("cSavePayee").checked);
-  save();
-  renderRun();
+  const savePayee = byId<HTMLInputElement>("cSavePayee").checked;
+  commit((doc) => addToRun(doc, a, c, savePayee), ["run"]);
   clearForm();
   msg(`Check ${c.no} added to the run. Next check is ${offeredNo()}.`, "ok");
 }
 
 function removeClicked(id: string): void {
   if (pendingPrint()) return;
-  const gone = changeRun(() => removeFromRun(S, id));
+  const gone = commit((doc) => removeFromRun(doc, id), (out) => (out ? ["run"] : []));
   if (!gone) return;
   const moved = runOf(S, gone.acctId).some((r) => r.no === gone.no);
   msg(`The check to ${gone.payee} was taken out of the run.${moved ? " The checks after it moved up one number." : ""}`);
@@ -97,7 +78,7 @@ function editClicked(id: string): void {
   if (pendingPrint()) return;
   const r = runOf(S, A().id).find((x) => x.id === id);
   if (!r) return;
-  changeRun(() => removeFromRun(S, id));
+  commit((doc) => removeFromRun(doc, id), ["run"]);
   field("cNo").value = offeredNo();
   field("cDate").value = r.date;
   field("cPayee").value = r.payee;
@@ -135,8 +116,7 @@ function printRun(): void {
   const sheets = planSheets(a, job.checks.length).map((sheet) =>
     buildChecksSheet(a, sheet.map((p) => ({ check: job.checks[p.index]!, slot: p.slot })), "print"),
   );
-  setPending({ kind: "run", job });
-  printSheet(sheets, checksJobName(job.checks.map((c) => c.no)), askIfRunPrinted);
+  printThenAsk(runFlow, { kind: "run", job }, sheets, checksJobName(job.checks.map((c) => c.no)));
 }
 
 function tickBoxes(): HTMLInputElement[] {
@@ -147,46 +127,35 @@ function showSpoiledChoice(): void {
   byId("runSpoiled").hidden = tickBoxes().every((box) => box.checked);
 }
 
-function askIfRunPrinted(outcome: PrintOutcome): void {
-  const p = pendingPrint();
-  if (p?.kind !== "run") return;
+const runFlow: PrintFlow<"run"> = {
+  kind: "run",
+  dialog: () => byId<HTMLDialogElement>("runDlg"),
+  ask({ job }) {
+    byId("runDlgList").innerHTML = job.checks
+      .map((c, i) =>
+        `<tr><td><input type="checkbox" checked data-runtick="${i}" aria-label="Check ${esc(c.no)} printed correctly"></td>` +
+        `<td>${esc(c.no)}</td><td>${esc(c.payee)}</td><td class="amt">$${esc(money(c.amountCents))}</td></tr>`)
+      .join("");
+    for (const radio of all<HTMLInputElement>('#runSpoiled input[type=radio]')) radio.checked = radio.value === "reprint";
+    showSpoiledChoice();
+  },
+  recordAnswer: "record",
+  record({ job }) {
+    const ticks = tickBoxes().map((box) => box.checked);
+    const choice = all<HTMLInputElement>("#runSpoiled input[type=radio]").find((r) => r.checked)?.value as SpoiledChoice | undefined;
+    const outcome = commit(
+      (doc) => confirmRun(doc, job, ticks, choice ?? "reprint"),
+      (done) => (done ? ["run", "checks", "nextNo", "payees"] : []),
+    );
+    if (outcome) msg(runMessage(outcome), "ok");
+  },
   // A run that never reached the printer stays as it is, to print again.
-  if (outcome === "cancelled" || outcome === "failed") {
-    takePending("run");
-    msg(outcome === "cancelled" ? "The print was cancelled, so nothing was recorded. The run is still here." : "The print failed, so nothing was recorded. The run is still here.");
-    return;
-  }
-  const dlg = runDialog();
-  if (dlg.open) return;
-  byId("runDlgList").innerHTML = p.job.checks
-    .map((c, i) =>
-      `<tr><td><input type="checkbox" checked data-runtick="${i}" aria-label="Check ${esc(c.no)} printed correctly"></td>` +
-      `<td>${esc(c.no)}</td><td>${esc(c.payee)}</td><td class="amt">$${esc(money(c.amountCents))}</td></tr>`)
-    .join("");
-  for (const radio of all<HTMLInputElement>('#runSpoiled input[type=radio]')) radio.checked = radio.value === "reprint";
-  showSpoiledChoice();
-  // Escape leaves the previous showing's answer in place; a stale "record" must not record this run.
-  dlg.returnValue = "";
-  dlg.showModal();
-}
-
-function onRunDialogClosed(): void {
-  const p = takePending("run");
-  if (!p) return;
-  if (runDialog().returnValue !== "record") {
-    msg("Nothing recorded. The run keeps its checks and their numbers.");
-    return;
-  }
-  const ticks = tickBoxes().map((box) => box.checked);
-  const choice = all<HTMLInputElement>("#runSpoiled input[type=radio]").find((r) => r.checked)?.value as SpoiledChoice | undefined;
-  const outcome = changeRun(() => confirmRun(S, p.job, ticks, choice ?? "reprint"));
-  if (!outcome) return;
-  renderPayees();
-  renderRegister();
-  renderAcctSelect();
-  fillForms();
-  msg(runMessage(outcome), "ok");
-}
+  notPrinted: (outcome) =>
+    outcome === "cancelled"
+      ? "The print was cancelled, so nothing was recorded. The run is still here."
+      : "The print failed, so nothing was recorded. The run is still here.",
+  notRecorded: "Nothing recorded. The run keeps its checks and their numbers.",
+};
 
 export function bindRun(): void {
   byId("btnAddRun").addEventListener("click", addClicked);
@@ -198,10 +167,6 @@ export function bindRun(): void {
     if (runedit !== undefined) editClicked(runedit);
     else if (rundel !== undefined) removeClicked(rundel);
   });
-  const dlg = runDialog();
-  for (const button of dlg.querySelectorAll<HTMLButtonElement>("button[value]")) {
-    button.addEventListener("click", () => dlg.close(button.value));
-  }
+  bindPrintFlow(runFlow);
   byId("runDlgList").addEventListener("change", showSpoiledChoice);
-  dlg.addEventListener("close", onRunDialogClosed);
 }

@@ -138,7 +138,7 @@ describe("what a confirmed run records", () => {
     ["one voided", [true, false, true], "drop",
       "Checks 1001 and 1003 recorded. Check 1002 recorded as void (spoiled in printing). Next check is 1004."],
     ["two kept", [false, true, false], "reprint",
-      "Check 1002 recorded. Checks 1001 and 1003 recorded as void (spoiled in printing). They stay in the run as 1004 and 1005, to print again. Next check is 1004."],
+      "Check 1002 recorded. Checks 1001 and 1003 recorded as void (spoiled in printing). They stay in the run as 1004 and 1005, to print again. Next check is 1006."],
   ])("the message when %s", (_name, ticks, choice, text) => {
     const doc = docWith(account(), ["1001", "1002", "1003"]);
     const outcome = confirmRun(doc, { acctId: "a1", checks: doc.run!.map((r) => ({ ...r })) }, ticks, choice, NOW)!;

@@ -31,6 +31,8 @@ export interface RunOutcome {
   voided: string[];
   /** The spoiled checks still in the run, with their new numbers. */
   kept: RunCheck[];
+  /** The number the form offers next: past the account's next number and every check still in its run. */
+  next: number;
 }
 
 export function runOf(doc: Pick<StateDoc, "run">, acctId: string): RunCheck[] {
@@ -135,7 +137,7 @@ export function confirmRun(
   const others = runOf(doc, a.id).filter((r) => !keptIds.has(r.id));
   let n = nextFreeNo(a, others);
   for (const r of kept) r.no = String(n++);
-  return { account: a, recorded, voided, kept };
+  return { account: a, recorded, voided, kept, next: nextFreeNo(a, runOf(doc, a.id)) };
 }
 
 /** "1001", "1001 and 1002", "1001, 1002 and 1004". */
@@ -158,7 +160,8 @@ export function runMessage(o: RunOutcome): string {
     const one = o.kept.length === 1;
     parts.push(`${one ? "It stays" : "They stay"} in the run as ${numberList(o.kept.map((r) => r.no))}, to print again.`);
   }
-  parts.push(`Next check is ${o.account.nextNo}.`);
+  // The number the form offers, which checks kept in the run have moved past the account's own.
+  parts.push(`Next check is ${o.next}.`);
   return parts.join(" ");
 }
 

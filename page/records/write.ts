@@ -1,15 +1,16 @@
 // The Write a check form and its print, confirm and record workflow.
 import { money, toCents, today } from "../state/arith";
-import { A, S, saveNow } from "../state/store";
+import { A, commit, S } from "../state/store";
 import type { Account, CheckDraft } from "../state/types";
 import { buildSheet, sheetLayoutFor } from "../compose/sheet";
-import { checksJobName, onLatePrintFailure, printSheet, type PrintOutcome } from "../compose/print";
+import { checksJobName } from "../compose/print";
 import { byId, showTab } from "../shell/dom";
-import { fillForms, renderAcctSelect, renderPreview, renderRegister } from "../shell/render";
+import { renderPreview } from "../shell/render";
 import { printAllowed } from "../shell/terms";
 import { formCheck, msg } from "./form";
 import { applyRecord, liveRecord, type PendingPrint } from "./ledger";
-import { pendingPrint, setPending, takePending } from "./pending";
+import { pendingPrint } from "./pending";
+import { bindPrintFlow, printThenAsk, type PrintFlow } from "./print-flow";
 import { nextFreeNo, runOf } from "./run";
 import { fitProblem, notPrintedMessage, validate } from "./validate";
 
@@ -33,55 +34,50 @@ export function offeredNo(): string {
   return String(nextFreeNo(a, runOf(S, a.id)));
 }
 
-/** The check number box follows the account's next number whenever the forms are redrawn. */
+/** The number the check number box was last given, so that a number the user typed is told apart. */
+let offered = "";
+
+/**
+ * The check number box follows the account's next number whenever what decides it changes (a
+ * record, a run, the next number typed on Accounts, another account), unless the user typed
+ * another number into it: that one stays until the form is cleared.
+ */
 export function showNextNo(): void {
-  field("cNo").value = offeredNo();
+  const box = field("cNo");
+  const next = offeredNo();
+  if (box.value === offered || box.value.trim() === "") box.value = next;
+  offered = next;
 }
 
 export function clearForm(): void {
   for (const id of ["cPayee", "cAmount", "cMemo", "cAddr", "cItems"]) field(id).value = "";
-  field("cNo").value = offeredNo();
+  offered = offeredNo();
+  field("cNo").value = offered;
   field("cDate").value = today();
   msg("");
   renderPreview();
 }
 
 export function record(p: PendingPrint): void {
-  const a = applyRecord(S, p);
+  const a = commit((doc) => applyRecord(doc, p), (done) => (done ? ["checks", "nextNo", "payees"] : []));
   if (!a) return;
-  void saveNow();
-  renderPayees();
-  renderRegister();
-  renderAcctSelect();
-  fillForms();
   clearForm();
-  msg(`Check ${p.c.no} recorded. Next check is ${a.nextNo}.`, "ok");
+  msg(`Check ${p.c.no} recorded. Next check is ${offeredNo()}.`, "ok");
 }
 
-function confirmDialog(): HTMLDialogElement {
-  return byId<HTMLDialogElement>("dlg");
-}
-
-function askIfPrinted(outcome: PrintOutcome): void {
-  const p = pendingPrint();
-  if (p?.kind !== "check") return;
-  // Only a print that may have come out is worth the question; one that did not records nothing.
-  if (outcome === "cancelled" || outcome === "failed") {
-    takePending("check");
-    msg(notPrintedMessage(outcome));
-    return;
-  }
-  const { c } = p.print;
-  byId("dlgTitle").textContent = `Did check ${c.no} print correctly?`;
-  byId("dlgBody").textContent =
-    `$${money(c.amountCents)} to ${c.payee}. Recording it adds it to the register and moves to the next check number.`;
-  const dlg = confirmDialog();
-  if (dlg.open) return;
-  // Escape leaves the return value of the previous showing in place; a stale "yes" must not
-  // record this print.
-  dlg.returnValue = "";
-  dlg.showModal();
-}
+const checkFlow: PrintFlow<"check"> = {
+  kind: "check",
+  dialog: () => byId<HTMLDialogElement>("dlg"),
+  ask({ print: { c } }) {
+    byId("dlgTitle").textContent = `Did check ${c.no} print correctly?`;
+    byId("dlgBody").textContent =
+      `$${money(c.amountCents)} to ${c.payee}. Recording it adds it to the register and moves to the next check number.`;
+  },
+  recordAnswer: "yes",
+  record: (p) => record(p.print),
+  notPrinted: notPrintedMessage,
+  notRecorded: "Not recorded. The check number stays the same.",
+};
 
 /**
  * The form's draft when it may go to the printer for the account: a broken rule shows on the
@@ -111,19 +107,8 @@ export function printCheck(): void {
   const a = A();
   const c = draftToPrint(a);
   if (!c) return;
-  const sheet = buildSheet(a, c, "print");
   const print: PendingPrint = { acctId: a.id, c, savePayee: byId<HTMLInputElement>("cSavePayee").checked };
-  setPending({ kind: "check", print });
-  printSheet(sheet, checksJobName([c.no]), askIfPrinted);
-}
-
-function onConfirmClosed(): void {
-  const p = takePending("check")?.print;
-  if (confirmDialog().returnValue === "yes") {
-    if (p) record(p);
-  } else if (p) {
-    msg("Not recorded. The check number stays the same.");
-  }
+  printThenAsk(checkFlow, { kind: "check", print }, buildSheet(a, c, "print"), checksJobName([c.no]));
 }
 
 function isPrintShortcut(e: KeyboardEvent): boolean {
@@ -132,22 +117,10 @@ function isPrintShortcut(e: KeyboardEvent): boolean {
 
 export function bindWrite(): void {
   byId("btnPrint").addEventListener("click", printCheck);
-  onLatePrintFailure(() => {
-    const dlg = confirmDialog();
-    if (!dlg.open || pendingPrint()?.kind !== "check") return;
-    takePending("check");
-    dlg.close("");
-    msg(notPrintedMessage("failed"));
-  });
+  bindPrintFlow(checkFlow);
   byId("btnClear").addEventListener("click", clearForm);
   // A form for its structure only: Enter in a field must not send the page anywhere.
   byId("btnPrint").closest("form")?.addEventListener("submit", (e) => e.preventDefault());
-
-  const dlg = confirmDialog();
-  for (const button of dlg.querySelectorAll<HTMLButtonElement>("button[value]")) {
-    button.addEventListener("click", () => dlg.close(button.value));
-  }
-  dlg.addEventListener("close", onConfirmClosed);
 
   field("cPayee").addEventListener("change", () => {
     const name = field("cPayee").value.trim().toLowerCase();

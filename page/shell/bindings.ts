@@ -1,12 +1,13 @@
 // The bound controls' contract, one row per binding attribute: which controls a row serves, how
-// it coerces what was typed, where it writes in the state document, what must be redrawn after,
-// and what the control shows when the forms are filled. DOM-free: dispatch.ts reads the control
+// it coerces what was typed, where it writes in the state document, which slices of it the write
+// touched (the render registry knows what shows them), and what the control shows when the forms
+// are filled. DOM-free: dispatch.ts reads the control
 // and applies the row. Values are coerced, never refused; validation happens when a check is
 // printed. To add a control to a tab, give it one of these attributes: nothing else is needed.
 import { DEFAULT_LABELS, newAccount, sameId, storedNumber } from "../state/doc";
 import type { Account, AccountKey, MicrMap, StateDoc, TextLine, TextLineProp } from "../state/types";
 import { FIELD_KEYS, fieldsFor, geo, r2, topsFor, type FieldKey } from "../compose/geometry";
-import type { RenderName } from "./render";
+import type { Slice } from "../state/store";
 
 /** What the dispatcher read from the control that fired. */
 export interface ControlInput {
@@ -20,15 +21,8 @@ export interface ControlInput {
   lineId?: string;
 }
 
-/** A control whose shown value a write changed: "#id" on the page, else a selector inside the line's box. */
-export interface Echo {
-  target: string;
-  value: string;
-}
-
 export interface Applied {
-  redraw: RenderName[];
-  echo: Echo[];
+  touched: Slice[];
 }
 
 export interface Binding {
@@ -78,7 +72,7 @@ const TEXT_LINE_PROPS: ReadonlySet<string> = new Set<TextLineProp>([
   "text", "font", "size", "color", "bold", "italic", "align", "anchor", "x", "y",
 ]);
 
-const wrote = (redraw: RenderName[] = [], echo: Echo[] = []): Applied => ({ redraw, echo });
+const wrote = (...touched: Slice[]): Applied => ({ touched });
 const asNumber = (c: ControlInput): number => numberOf(c.value);
 const typed = (c: ControlInput): unknown => (c.type === "checkbox" ? c.checked : c.value);
 
@@ -95,20 +89,20 @@ function writeAccount(a: Account, key: AccountKey, v: unknown): Applied {
   switch (key) {
     case "name":
     case "acct":
-      return wrote(["acctSelect"]);
+      return wrote("identity");
     case "nextNo":
-      return wrote(["acctSelect"], [{ target: "#cNo", value: String(v) }]);
+      return wrote("nextNo");
     case "routing":
-      return wrote(["routingHint"]);
+      return wrote("routing");
     case "layout": {
       // A check position the new format does not have would place the check nowhere.
       if (!(a.slot < topsFor(a).length)) a.slot = 0;
-      return wrote(["forms"]);
+      return wrote("format");
     }
     case "stock":
-      return wrote(["forms"]);
+      return wrote("format");
     default:
-      return wrote();
+      return wrote("look");
   }
 }
 
@@ -119,10 +113,10 @@ function writeTextLine(a: Account, c: ControlInput, v: unknown): Applied | null 
   if (prop === "anchor") {
     if (v === line.anchor || (v !== "check" && v !== "page")) return wrote();
     reanchor(line, v, geo(a));
-    return wrote([], [{ target: '[data-t="x"]', value: String(line.x) }, { target: '[data-t="y"]', value: String(line.y) }]);
+    return wrote("texts");
   }
   (line as unknown as Record<string, unknown>)[prop] = v;
-  return wrote();
+  return wrote("texts");
 }
 
 /** A row for one number member of an account's sub-record, named by the control's `data-{attr}`. */
@@ -136,7 +130,7 @@ function numberMember(name: string, attr: string, keys: readonly string[], targe
     write: (_doc, a, c, v) => {
       if (!keys.includes(member(c.data))) return null;
       (target(a) as Record<string, number>)[member(c.data)] = v as number;
-      return wrote();
+      return wrote("look");
     },
     shown: (_doc, a, data) => (target(a) as Record<string, unknown> | undefined)?.[member(data)],
   };
@@ -161,7 +155,7 @@ export const BINDINGS: readonly Binding[] = [
       const list = topsFor(a);
       list[Number(c.data.sec)] = v as number;
       a.tops = { ...a.tops, [a.layout]: list };
-      return wrote();
+      return wrote("look");
     },
     shown: (_doc, a, data) => topsFor(a)[Number(data.sec)],
   },
@@ -175,7 +169,7 @@ export const BINDINGS: readonly Binding[] = [
       if (!(FIELD_KEYS as readonly string[]).includes(key)) return null;
       const pos = fieldsFor(a)[key as FieldKey];
       pos[c.data.axis === "y" ? "y" : "x"] = v as number;
-      return wrote(key === "micr" ? ["micrHint"] : []);
+      return wrote("fields");
     },
   },
   {
@@ -186,7 +180,7 @@ export const BINDINGS: readonly Binding[] = [
     write: (doc, _a, c, v) => {
       const member: keyof MicrMap = c.id === "micrT" ? "t" : "o";
       doc.micrMap = { t: "A", o: "C", ...doc.micrMap, [member]: v as string };
-      return wrote();
+      return wrote("look");
     },
     shown: (doc, _a, _data, id) => (id === "micrT" ? doc.micrMap?.t ?? "A" : doc.micrMap?.o ?? "C"),
   },
@@ -199,7 +193,7 @@ export const BINDINGS: readonly Binding[] = [
       const key = c.data.lbl!;
       if (!Object.hasOwn(DEFAULT_LABELS, key)) return null;
       a.labels[key] = v as string;
-      return wrote();
+      return wrote("look");
     },
     shown: (_doc, a, data) => a.labels?.[data.lbl ?? ""],
   },

@@ -1,9 +1,10 @@
 // The one path from a bound control to the state document: read the control, find its row in
-// the binding table, apply it, save, redraw. Everything a row does is in bindings.ts.
-import { A, S, save } from "../state/store";
+// the binding table, and commit what it writes; the commit saves and redraws the slices the row
+// touched. Everything a row does is in bindings.ts.
+import { A, commit, S } from "../state/store";
 import { applyBinding, BINDINGS, type ControlInput } from "./bindings";
-import { all } from "./dom";
-import { render, renderPreview } from "./render";
+import { all, isBeingEdited } from "./dom";
+import { renderPreview } from "./render";
 
 type Control = HTMLInputElement | HTMLSelectElement | HTMLTextAreaElement;
 
@@ -29,26 +30,22 @@ function readControl(t: Control): ControlInput {
 export function onInput(e: Event): void {
   const t = e.target;
   if (!isControl(t)) return;
-  const applied = applyBinding(S, A(), readControl(t));
-  if (applied) {
-    for (const echo of applied.echo) {
-      const el = echo.target.startsWith("#")
-        ? document.getElementById(echo.target.slice(1))
-        : t.closest("[data-tid]")?.querySelector(echo.target) ?? null;
-      if (isControl(el)) el.value = echo.value;
-    }
-    for (const name of applied.redraw) render(name);
-    save();
-  }
-  if (applied || t.closest("#tab-write")) renderPreview();
+  const input = readControl(t);
+  const applied = commit((doc) => applyBinding(doc, A(), input), (result) => result?.touched ?? []);
+  // The Write tab's own boxes are the check being written, not the document: only the preview follows them.
+  if (!applied && t.closest("#tab-write")) renderPreview();
 }
 
-/** The bound controls' part of filling the forms: each shows what its row reads from the document. */
+/**
+ * The bound controls' part of filling the forms: each shows what its row reads from the document,
+ * except the one being typed in, which already shows what the user meant.
+ */
 export function fillBoundControls(): void {
   const a = A();
   for (const row of BINDINGS) {
     if (!row.selector || !row.shown) continue;
     for (const el of all<Control>(row.selector)) {
+      if (isBeingEdited(el)) continue;
       const value = row.shown(S, a, el.dataset, el.id);
       if (isCheckbox(el)) el.checked = !!value;
       else el.value = value === undefined || value === null ? "" : String(value);

@@ -15,6 +15,15 @@ export function all<T extends Element = HTMLElement>(selector: string, root: Par
   return Array.from(root.querySelectorAll<T>(selector));
 }
 
+/**
+ * Writes a status line under a form or in a dialog: its text and whether it reports success or
+ * a refusal. The page's one way to say how an action ended.
+ */
+export function statusLine(line: HTMLElement, text: string, kind: "" | "ok" | "err" = ""): void {
+  line.textContent = text;
+  line.className = kind ? `msg ${kind}` : "msg";
+}
+
 /** Switches tabs the way a user does, so that the tab's own renders run. */
 export function showTab(name: string): void {
   document.querySelector<HTMLButtonElement>(`.tabs [data-tab="${name}"]`)?.click();
@@ -38,4 +47,54 @@ export function showImage(id: string, src: string | null | undefined): void {
  */
 export function setText(el: HTMLElement, text: string): void {
   if (el.textContent !== text) el.textContent = text;
+}
+
+type Control = HTMLInputElement | HTMLSelectElement | HTMLTextAreaElement;
+
+function controlsIn(root: ParentNode): Control[] {
+  return all<Control>("input, select, textarea", root);
+}
+
+/** The control the user is typing in or choosing with, if it is inside `container`. */
+function editedIn(container: HTMLElement): Control | null {
+  const active = document.activeElement;
+  const isControl = active instanceof HTMLInputElement || active instanceof HTMLSelectElement || active instanceof HTMLTextAreaElement;
+  return isControl && container.contains(active) ? active : null;
+}
+
+/**
+ * Redraws a container from markup without pulling the control being edited out from under the
+ * user: while one of its controls has the focus and the markup has the same controls, only the
+ * other controls' values are written; the edited one keeps its text, caret and selection.
+ */
+export function refill(container: HTMLElement, html: string): void {
+  const edited = editedIn(container);
+  if (!edited) {
+    container.innerHTML = html;
+    return;
+  }
+  const next = document.createElement("template");
+  next.innerHTML = html;
+  const now = controlsIn(container);
+  const wanted = controlsIn(next.content);
+  const same = now.length === wanted.length && now.every((c, i) => c.tagName === wanted[i]!.tagName && c.type === wanted[i]!.type);
+  if (!same) {
+    container.innerHTML = html;
+    return;
+  }
+  now.forEach((control, i) => {
+    if (control === edited) return;
+    const from = wanted[i]!;
+    if (control instanceof HTMLSelectElement && from instanceof HTMLSelectElement) control.innerHTML = from.innerHTML;
+    if (control instanceof HTMLInputElement && (control.type === "checkbox" || control.type === "radio")) {
+      control.checked = (from as HTMLInputElement).checked;
+    } else if (control.value !== from.value) {
+      control.value = from.value;
+    }
+  });
+}
+
+/** True when `control` is the one the user is editing: redraws leave its value alone. */
+export function isBeingEdited(control: Element): boolean {
+  return control === document.activeElement;
 }

@@ -1,11 +1,11 @@
 // The page's frame: tabs, File menu, About, the account picker and list.
 import { esc } from "../state/arith";
-import { A, S, save } from "../state/store";
+import { A, commit, S } from "../state/store";
 import { sameId } from "../state/doc";
 import { FORMATS, FORMAT_ORDER } from "../compose/geometry";
 import { msg } from "../records/form";
 import { all, byId } from "./dom";
-import { renderAll, renderPreview, renderRegister } from "./render";
+import { renderPreview, renderRegister } from "./render";
 
 export function renderAcctSelect(): void {
   const select = byId<HTMLSelectElement>("acctSelect");
@@ -71,9 +71,9 @@ function menuKeys(e: KeyboardEvent): void {
 
 function switchAccount(id: string): void {
   // The control gives text; keep the account's own identifier as stored.
-  S.activeId = S.accounts.find((a) => sameId(a.id, id))?.id ?? id;
-  save();
-  renderAll();
+  commit((doc) => {
+    doc.activeId = doc.accounts.find((a) => sameId(a.id, id))?.id ?? id;
+  }, ["accounts"]);
 }
 
 /** A page shown inside another page's frame cannot print or save; say so. */

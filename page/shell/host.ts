@@ -22,8 +22,37 @@ interface Loaded {
   document: string | null;
 }
 
-/** The host's refusal to save over data another window wrote since this one read it. */
-export const CHANGED_ELSEWHERE = "Pennaloft didn't save because its data was changed elsewhere since this window read it.";
+/**
+ * A command the host refused or could not carry out. The page decides on `code`, which stays the
+ * same from version to version (`changed_on_disk`, `no_space`, `too_large`, `not_a_backup`, …);
+ * people read `message`.
+ */
+export class HostError {
+  constructor(readonly code: string, readonly message: string) {}
+
+  toString(): string {
+    return this.message;
+  }
+}
+
+/**
+ * The host answers a failed command with `{"code": …, "message": …}` as the error's text; any
+ * other text (a refusal from the web view itself) is a message without a code.
+ */
+export function hostError(text: string): HostError {
+  if (text.startsWith("{")) {
+    try {
+      const value: unknown = JSON.parse(text);
+      if (typeof value === "object" && value !== null) {
+        const { code, message } = value as Record<string, unknown>;
+        if (typeof code === "string" && typeof message === "string") return new HostError(code, message);
+      }
+    } catch {
+      // Not the host's form: shown as it came.
+    }
+  }
+  return new HostError("unknown", text);
+}
 
 let offeredReload = false;
 
@@ -63,17 +92,14 @@ export function hasHost(): boolean {
   return messageHandler() !== null;
 }
 
-/**
- * Calls a host command. Resolves with its JSON value; rejects with the host's error text as a
- * string.
- */
+/** Calls a host command. Resolves with its JSON value; rejects with a `HostError`. */
 export async function invoke(name: CommandName, args: Record<string, unknown> = {}): Promise<unknown> {
   const handler = messageHandler();
-  if (!handler) throw "Pennaloft's desktop program is not running this page.";
+  if (!handler) throw new HostError("no_host", "Pennaloft's desktop program is not running this page.");
   try {
     return await handler.postMessage({ cmd: name, args });
   } catch (error) {
-    throw error instanceof Error ? error.message : String(error);
+    throw hostError(error instanceof Error ? error.message : String(error));
   }
 }
 
@@ -130,7 +156,7 @@ export async function prepareStorage(): Promise<void> {
       try {
         await invoke("store_save", { document: next });
       } catch (error) {
-        if (error === CHANGED_ELSEWHERE && changedElsewhere()) return;
+        if (error instanceof HostError && error.code === "changed_on_disk" && changedElsewhere()) return;
         throw error;
       }
     },

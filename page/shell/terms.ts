@@ -1,6 +1,6 @@
 // Terms acceptance: nothing prints until the current terms have been accepted, and the
 // acceptance is kept in the state document's preferences with the version accepted.
-import { S, save } from "../state/store";
+import { commit, S } from "../state/store";
 import { byId } from "./dom";
 import { prefs } from "./prefs";
 import { startTutorial } from "./tour";
@@ -58,8 +58,10 @@ export function bindTerms(): void {
   accept.addEventListener("click", () => {
     const first = !termsAccepted();
     if (first) {
-      prefs().terms = { v: TERMS_VERSION, at: new Date().toISOString() };
-      save();
+      const accepted = { v: TERMS_VERSION, at: new Date().toISOString() };
+      commit(() => {
+        prefs().terms = accepted;
+      }, ["prefs"]);
     }
     dlg.close();
     if (first && prefs().showTutorial) startTutorial();

@@ -1,7 +1,7 @@
 // The guided tour: nine steps through the tabs, a card that floats over the page and a highlight
 // on the element each step is about. The terms start it after their first acceptance, start-up
 // when it is switched on, and the Tutorial button at any time.
-import { save } from "../state/store";
+import { commit } from "../state/store";
 import { byId, showTab } from "./dom";
 import { prefs } from "./prefs";
 
@@ -125,8 +125,10 @@ export function bindTour(): void {
     tutShow();
   });
   byId<HTMLInputElement>("tutNoShow").addEventListener("change", (e) => {
-    prefs().showTutorial = !(e.target as HTMLInputElement).checked;
-    save();
+    const show = !(e.target as HTMLInputElement).checked;
+    commit(() => {
+      prefs().showTutorial = show;
+    }, ["prefs"]);
   });
   document.addEventListener("keydown", (e) => {
     if (e.key === "Escape" && !card().hidden) endTutorial();

@@ -1,5 +1,7 @@
-// Where the state document lives in memory and how it reaches storage. The page works on the
-// one object `S`; changes are written whole, gathered over a short moment (see `save`).
+// Where the state document lives in memory and how it reaches storage. The page reads the one
+// object `S`, and changes it only through `commit`: the change, and the slices it touched. The
+// commit saves (gathered over a short moment, or at once for what must be durable first) and
+// tells whoever listens which slices changed, so the page redraws exactly those.
 import { firstRunDocument, normalize, sameId, usableDocument } from "./doc";
 import type { Account, StateDoc } from "./types";
 
@@ -37,6 +39,115 @@ export interface StoreProblems {
 }
 
 let problems: StoreProblems = { saveRefused: () => undefined, keptAside: () => undefined };
+
+/**
+ * The parts of the document a change can touch. The render registry maps each to the redraws
+ * that show it; a change names every slice it wrote, and nothing else.
+ */
+export type Slice =
+  /** Replaced whole: start-up, a restored backup or copy. */
+  | "document"
+  /** The list of accounts, or which one is active. */
+  | "accounts"
+  /** An account's name or account number, which the pickers show. */
+  | "identity"
+  /** An account's next check number. */
+  | "nextNo"
+  /** An account's routing number. */
+  | "routing"
+  /** The check stock and format, which decide the controls the forms show. */
+  | "format"
+  /** Where the values sit on the check, the bank line's place among them. */
+  | "fields"
+  /** Anything else about how an account's check looks: wording, faces, sizes, offsets, MICR letters. */
+  | "look"
+  /** An account's logo and signature pictures. */
+  | "images"
+  /** An account's extra text lines. */
+  | "texts"
+  /** The faces the document carries: uploaded fonts and the MICR font. */
+  | "fonts"
+  /** The register: recorded, voided and reprinted checks, and their sent marks. */
+  | "checks"
+  | "payees"
+  /** The checks waiting in a run. */
+  | "run"
+  /** This computer's preferences: the accepted terms, the tutorial. */
+  | "prefs"
+  /** The Positive Pay formats kept with each account. */
+  | "ppTemplates";
+
+/**
+ * Slices whose change must be on disk before anything else happens: a recorded or voided check,
+ * a run, a replaced document. Everything else is gathered with the changes around it.
+ */
+export const DURABLE: ReadonlySet<Slice> = new Set<Slice>(["document", "accounts", "checks", "run"]);
+
+let committed: (touched: readonly Slice[]) => void = () => undefined;
+
+/** The render registry's door: told after every commit which slices changed. */
+export function onCommit(listener: (touched: readonly Slice[]) => void): void {
+  committed = listener;
+}
+
+/**
+ * The one way the page changes its document: `change` writes (and may return a result),
+ * `touched` names the slices it wrote, or tells them from that result when only the change
+ * knows (a binding row, a refused edit that wrote nothing). Redraws what was touched and saves, at once when a
+ * durable slice is among them; `flushSave` waits for that write.
+ */
+export function commit<T>(change: (doc: StateDoc) => T, touched: readonly Slice[] | ((result: T) => readonly Slice[])): T {
+  const result = change(S);
+  return committedAs(result, typeof touched === "function" ? touched(result) : touched);
+}
+
+function committedAs<T>(result: T, touched: readonly Slice[]): T {
+  // A change that wrote nothing (a refused value, an unknown control) has nothing to save or show.
+  if (touched.length === 0) return result;
+  let drawn = false;
+  try {
+    committed(touched);
+    drawn = true;
+  } finally {
+    // A replaced document that cannot be drawn never reaches storage: its caller puts the
+    // earlier one back. Any other change is saved even if a redraw broke, or it would be lost.
+    if (drawn || !touched.includes("document")) {
+      if (touched.some((slice) => DURABLE.has(slice))) void saveNow();
+      else save();
+    }
+  }
+  return result;
+}
+
+/** How the last change stands: the header shows it. */
+export type SaveState =
+  | { kind: "saved"; at: Date }
+  | { kind: "saving" }
+  | { kind: "failed"; reason: string };
+
+let saveState: SaveState | null = null;
+let saveStateHeard: (state: SaveState) => void = () => undefined;
+
+export function onSaveState(listener: (state: SaveState) => void): void {
+  saveStateHeard = listener;
+  if (saveState) listener(saveState);
+}
+
+function tellSaveState(state: SaveState): void {
+  saveState = state;
+  saveStateHeard(state);
+}
+
+/** The reason a storage gave for refusing a write, as a sentence for the header. */
+export function refusalReason(error: unknown): string {
+  if (typeof error === "object" && error !== null && "message" in error && typeof error.message === "string" && error.message) {
+    // A browser's own exceptions name the quota in their own words; say it plainly.
+    if ("name" in error && error.name === "QuotaExceededError") return "This browser's storage is full.";
+    return error.message;
+  }
+  if (typeof error === "string" && error) return error;
+  return "The storage refused the write.";
+}
 
 export function onStoreProblems(handlers: StoreProblems): void {
   problems = handlers;
@@ -131,7 +242,8 @@ function protectUnreadable(): boolean {
   return true;
 }
 
-function refused(): void {
+function refused(error?: unknown): void {
+  tellSaveState({ kind: "failed", reason: refusalReason(error) });
   if (saveRefused) return;
   saveRefused = true;
   problems.saveRefused();
@@ -144,17 +256,24 @@ function refused(): void {
 function writeDocument(): Promise<void> | undefined {
   if (!protectUnreadable()) {
     // Writing now would destroy the only copy of the user's earlier data.
-    refused();
+    refused("The earlier data couldn't be kept aside, so it was not written over.");
     return undefined;
   }
   let pending: void | Promise<void>;
   try {
     pending = medium.write(JSON.stringify(S));
-  } catch {
-    refused();
+  } catch (error) {
+    refused(error);
     return undefined;
   }
-  return pending && typeof pending.then === "function" ? pending.catch(refused) : undefined;
+  if (!(pending && typeof pending.then === "function")) {
+    tellSaveState({ kind: "saved", at: new Date() });
+    return undefined;
+  }
+  return pending.then(() => {
+    // A later change already waiting keeps the header at "saving".
+    if (!dirty) tellSaveState({ kind: "saved", at: new Date() });
+  }, refused);
 }
 
 // Saving is gathered off the keystroke path: serialising and writing a document of megabytes
@@ -179,10 +298,11 @@ function schedule(): void {
 }
 
 /** Records a change of the document; it is written shortly, together with the changes around it. */
-export function save(): void {
+function save(): void {
   if (!loaded) return;
   storedText = null;
   if (!dirty) dirtySince = Date.now();
+  if (!dirty && saveState?.kind !== "saving") tellSaveState({ kind: "saving" });
   dirty = true;
   schedule();
 }
@@ -206,7 +326,7 @@ export function flushSave(): Promise<void> {
 }
 
 /** A change that must reach storage at once: a recorded or voided check, an import, a deleted account. */
-export function saveNow(): Promise<void> {
+function saveNow(): Promise<void> {
   save();
   return flushSave();
 }

@@ -1,21 +1,13 @@
 // Two windows on one data folder: a window never saves over what another recorded since it read
 // the file; it says so and offers to reload, and the reload shows the other window's work.
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
-import { expect, test } from "@playwright/test";
-import { acceptTerms, freshHome, startApp, stateFile, type App } from "./harness";
+import { expect, test } from "./fixture";
+import { stateFile } from "./harness";
 
-let app: App | undefined;
-test.afterEach(async () => {
-  await app?.stop();
-  app = undefined;
-});
+test.use({ acceptingTerms: true });
 
-test("a save over a state file another window changed is refused; reloading shows that window's work", async () => {
-  const home = freshHome();
+test("a save over a state file another window changed is refused; reloading shows that window's work", async ({ app: { driver }, home }) => {
   const state = stateFile(home);
-  app = await startApp({ home });
-  const { driver } = app;
-  await acceptTerms(app);
   await driver.wait(async () => existsSync(state) && JSON.parse(readFileSync(state, "utf8")).prefs?.terms, 10_000, "the page did not save");
 
   // The other window records a check and renames the account.

@@ -2,21 +2,13 @@
 // the close button) first has the page write what it holds, then closes.
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
-import { expect, test } from "@playwright/test";
-import { acceptTerms, freshHome, pennaloftWindows, startApp, stateFile, waitFor, type App } from "./harness";
+import { expect, test } from "./fixture";
+import { pennaloftWindows, stateFile, waitFor } from "./harness";
 
-let app: App | undefined;
-test.afterEach(async () => {
-  await app?.stop();
-  app = undefined;
-});
+test.use({ acceptingTerms: true });
 
-test("Ctrl+Q writes the edit the page was still gathering, then closes", async () => {
-  const home = freshHome();
+test("Ctrl+Q writes the edit the page was still gathering, then closes", async ({ app: { driver }, home }) => {
   const state = stateFile(home);
-  app = await startApp({ home });
-  const { driver } = app;
-  await acceptTerms(app);
   await driver.wait(async () => existsSync(state) && JSON.parse(readFileSync(state, "utf8")).prefs?.terms, 10_000, "the page did not save");
 
   // The page's own timers are stopped, so only the close can write this edit.

@@ -2,29 +2,15 @@
 // WebKit's own file input reaches the page, is registered and lands in the state file.
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { expect, test } from "@playwright/test";
-import { freshHome, repoRoot, startApp, testProgram, type App } from "./harness";
+import { expect, test } from "./fixture";
+import { repoRoot } from "./harness";
 
-test.beforeAll(() => {
-  if (!existsSync(testProgram)) throw new Error(`${testProgram} is missing: run cmake --build build first`);
-});
+test.use({ acceptingTerms: true });
 
-let app: App | undefined;
-test.afterEach(async () => {
-  await app?.stop();
-  app = undefined;
-});
-
-test("a MICR font chosen in the file input is used and saved under its name", async () => {
-  const home = freshHome();
+test("a MICR font chosen in the file input is used and saved under its name", async ({ app: { driver }, home }) => {
   const font = path.join(home, "bank-micr.woff2");
   writeFileSync(font, readFileSync(path.join(repoRoot, "dist/fonts/roboto-mono-latin-400-normal.woff2")));
-  app = await startApp({ home });
-  const { driver } = app;
-  await driver.wait(async () => driver.executeScript(`return document.getElementById("termsDlg").open`), 10_000);
   await driver.executeScript(`
-    document.getElementById("termsCheck").click();
-    document.getElementById("termsAccept").click();
     document.querySelector('[data-tab="layout"]').click();
     const stock = document.querySelector('#tab-layout select[data-a="stock"]');
     stock.value = "blank";

@@ -5,23 +5,15 @@
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { expect, test } from "@playwright/test";
 import type { WebDriver } from "selenium-webdriver";
-import { freshHome, pennaloftWindows, repoRoot, startApp, stateFile, testProgram, type App } from "./harness";
+import { expect, test } from "./fixture";
+import { pennaloftWindows, repoRoot, stateFile } from "./harness";
 
 const OUT = path.join(repoRoot, ".test-out/app-preview");
 
 test.beforeAll(() => {
-  if (!existsSync(testProgram)) throw new Error(`${testProgram} is missing: run cmake --build build first`);
   mkdirSync(OUT, { recursive: true });
 });
-
-let app: App | undefined;
-test.afterEach(async () => {
-  await app?.stop();
-  app = undefined;
-});
-
 
 /** The first screenshot after a change can show the frame before it; the second is current. */
 async function screenshot(driver: WebDriver, name: string): Promise<void> {
@@ -33,14 +25,9 @@ function xdotool(...args: string[]): string {
   return execFileSync("xdotool", args, { encoding: "utf8" }).trim();
 }
 
-test("the tour at first start, then the payee dragged with the pointer lands in the field table", async () => {
-  const home = freshHome();
-  app = await startApp({ home });
-  const { driver } = app;
-  await driver.wait(async () => driver.executeScript(`return document.getElementById("termsDlg").open`), 10_000);
-  await driver.executeScript(`
-    document.getElementById("termsCheck").click();
-    document.getElementById("termsAccept").click();`);
+test.use({ acceptingTerms: true });
+
+test("the tour at first start, then the payee dragged with the pointer lands in the field table", async ({ app: { driver }, home }) => {
   await driver.wait(
     async () => driver.executeScript(`return !document.getElementById("tutCard").hidden && document.getElementById("tutStep").textContent`),
     10_000, "no tour after the terms",

@@ -16,6 +16,16 @@ const SOURCE = docWith(
   },
 );
 
+/** Answers the question before a replacement with its action or Cancel, and returns what it said. */
+async function answerReplace(page: Page, answer: "Replace Everything" | "Cancel"): Promise<string[]> {
+  const dialog = page.locator("#askDlg");
+  await expect(dialog).toBeVisible();
+  const said = [await dialog.locator("h2").innerText(), ...(await dialog.locator("#askBody p").allInnerTexts())];
+  await dialog.getByRole("button", { name: answer, exact: true }).click();
+  await expect(dialog).toBeHidden();
+  return said;
+}
+
 test("File > Export backup gives the whole document, one space per level", async ({ page }) => {
   await openApp(page, { doc: SOURCE, accept: true });
   await page.locator("#btnFile").click();
@@ -38,8 +48,15 @@ test("importing a backup replaces everything but this computer's preferences", a
   await page.locator('.tabs [data-tab="register"]').click();
   const file = { name: "pennaloft-backup_2026-03-07.json", mimeType: "application/json", buffer: Buffer.from(backup) };
   await page.locator("#restoreFile").setInputFiles(file);
-  await expect.poll(() => seen.length).toBe(2);
-  expect(seen).toEqual(["Replace everything in Pennaloft with this backup?", "Backup restored."]);
+  // Cancel is where the focus starts: a reflexive Enter replaces nothing.
+  await expect(page.locator("#askCancel")).toBeFocused();
+  expect(await answerReplace(page, "Replace Everything")).toEqual([
+    "Replace everything in Pennaloft with this backup?",
+    "This backup holds 2 accounts (Harbor Studio, Side Ünïcode), 1 recorded check, the newest check 1001 dated 03/07/2026.",
+    "It replaces what Pennaloft holds now: 1 account (This computer) and no recorded checks.",
+    "What Pennaloft holds now is not kept anywhere else: use File > Export backup first if you may need it.",
+  ]);
+  await expect.poll(() => seen).toEqual(["Backup restored."]);
   await expect(page.locator("#acctSelect option")).toHaveText(["Harbor Studio", "Side Ünïcode"]);
   await expect(page.locator("#regTable tbody tr")).toHaveCount(1);
   const doc = await storedDoc(page);
@@ -49,7 +66,8 @@ test("importing a backup replaces everything but this computer's preferences", a
   expect(doc.micrMap).toEqual({ t: "T", o: "O" });
   // The picker was cleared: the same file again runs the import again.
   await page.locator("#restoreFile").setInputFiles(file);
-  await expect.poll(() => seen.length).toBe(4);
+  await answerReplace(page, "Replace Everything");
+  await expect.poll(() => seen.length).toBe(2);
 });
 
 test("a file that is not a backup, or a refused question, changes nothing", async ({ page }) => {
@@ -63,7 +81,8 @@ test("a file that is not a backup, or a refused question, changes nothing", asyn
     seen.length = 0;
   }
   await page.locator("#restoreFile").setInputFiles({ name: "other.pennaloft", mimeType: "", buffer: Buffer.from(JSON.stringify(docWith([{ id: "n", name: "New" }]))) });
-  await expect.poll(() => seen).toEqual(["Replace everything in Pennaloft with this backup?"]);
+  expect((await answerReplace(page, "Cancel"))[0]).toBe("Replace everything in Pennaloft with this backup?");
+  expect(seen).toEqual([]);
   await expect(page.locator("#acctSelect option")).toHaveText(["Harbor Studio", "Side Ünïcode"]);
   expect(JSON.stringify(await storedDoc(page))).toBe(before);
 });
@@ -114,7 +133,8 @@ test.describe("damaged backups and state files", () => {
         await expect.poll(() => seen).toEqual(["That file isn't a Pennaloft backup."]);
         expect(JSON.stringify(await storedDoc(page))).toBe(before);
       } else {
-        await expect.poll(() => seen).toEqual(["Replace everything in Pennaloft with this backup?", "Backup restored."]);
+        await answerReplace(page, "Replace Everything");
+        await expect.poll(() => seen).toEqual(["Backup restored."]);
         const stored = JSON.stringify(await storedDoc(page));
         expect(stored).not.toContain("toString");
         for (const url of NOT_DATA) expect(stored).not.toContain(url);

@@ -300,7 +300,7 @@ test("a voucher run prints a sheet per check; Record nothing keeps the run; a sp
   await page.locator("#runDlgList input").nth(1).uncheck();
   await page.click('#runDlg button[value="record"]');
   await expect(page.locator("#formMsg")).toHaveText(
-    "Checks 1002 and 1004 recorded. Check 1003 recorded as void (spoiled in printing). It stays in the run as 1005, to print again. Next check is 1005.");
+    "Checks 1002 and 1004 recorded. Check 1003 recorded as void (spoiled in printing). It stays in the run as 1005, to print again. Next check is 1006.");
   const doc = await storedDoc(page);
   expect(doc.checks.map((r: any) => `${r.no} ${r.payee} ${r.status}`)).toEqual(["1002 Anna printed", "1003 Ben void", "1004 Cara printed"]);
   expect(doc.run.map((r: any) => `${r.no} ${r.payee}`)).toEqual(["1005 Ben"]);

@@ -148,12 +148,17 @@ test.describe("binding attributes", () => {
   test("re-anchoring a text line keeps it in place on paper", async ({ page }) => {
     // A personal wallet check in the middle position has its corner at 2.5 in, 2.833 in.
     const line = { id: "t1", text: "x", anchor: "check", x: 1, y: 0.5 };
-    await openWithControls(page, { layout: "wallet", slot: 1, texts: [line] });
-    await page.locator("#t-anchor").selectOption("page");
-    await expect(page.locator("#t-x")).toHaveValue("3.5");
-    await expect(page.locator("#t-y")).toHaveValue("3.33");
+    await openApp(page, { doc: docWith([{ id: "a1", name: "Shop", layout: "wallet", slot: 1, texts: [line] }]), accept: true });
+    await page.locator('.tabs [data-tab="design"]').click();
+    const box = page.locator('#textList [data-tid="t1"]');
+    await box.locator('[data-t="anchor"]').selectOption("page");
+    // The line's own box shows the numbers it now has, and keeps the choice just made.
+    await expect(box.locator('[data-t="x"]')).toHaveValue("3.5");
+    await expect(box.locator('[data-t="y"]')).toHaveValue("3.33");
+    await expect(box.locator('[data-t="anchor"]')).toHaveValue("page");
     expect((await storedDoc(page)).accounts[0].texts[0]).toMatchObject({ anchor: "page", x: 3.5, y: 3.33 });
-    await page.locator("#t-anchor").selectOption("check");
+    await box.locator('[data-t="anchor"]').selectOption("check");
+    await expect(box.locator('[data-t="x"]')).toHaveValue("1");
     expect((await storedDoc(page)).accounts[0].texts[0]).toMatchObject({ anchor: "check", x: 1, y: 0.5 });
   });
 });
