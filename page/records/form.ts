@@ -3,6 +3,7 @@
 import { toCents } from "../state/arith";
 import type { CheckDraft } from "../state/types";
 import { byId, statusLine } from "../shell/dom";
+import { messageStays, type DraftField, type MessageEvent, type ShownMessage } from "./message-life";
 
 type Field = HTMLInputElement | HTMLTextAreaElement;
 const field = (id: string) => byId<Field>(id);
@@ -19,9 +20,18 @@ export function formCheck(): CheckDraft {
   };
 }
 
-export function msg(text: string, kind: "" | "ok" | "err" = ""): void {
+let shown: ShownMessage = { kind: "" };
+
+/** Writes the form's status line; a refusal names the box at fault, so that correcting it clears it. */
+export function msg(text: string, kind: "" | "ok" | "err" = "", field?: DraftField): void {
   const line = byId("formMsg");
+  shown = field ? { kind, field } : { kind };
   statusLine(line, text, kind);
   // The line sits under a long form: a refusal or a "recorded" nobody sees is no message.
   if (text && line.getClientRects().length) line.scrollIntoView({ block: "nearest" });
+}
+
+/** Something happened that may take away the cause of what the status line says. */
+export function messageEvent(event: MessageEvent): void {
+  if (byId("formMsg").textContent && !messageStays(shown, event)) msg("");
 }

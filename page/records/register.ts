@@ -1,6 +1,7 @@
 // The register of recorded checks for the active account: search, total, the row actions
 // (print again, edit, void or restore) and the CSV export.
-import { esc, money, today } from "../state/arith";
+import { esc, fmtDate, money, today } from "../state/arith";
+import { ask, type Question } from "../shell/ask";
 import { A, commit, S } from "../state/store";
 import { sameId, storedNumber } from "../state/doc";
 import type { CheckRecord } from "../state/types";
@@ -170,10 +171,24 @@ function findRecord(id: string | undefined): CheckRecord | undefined {
   return id === undefined ? undefined : S.checks.find((r) => r.id === id);
 }
 
-function printRow(r: CheckRecord): void {
+/** The question before the register prints a recorded check again: a second live check with its number. */
+export function reprintQuestion(r: Pick<CheckRecord, "no" | "payee" | "amountCents" | "date">): Question {
+  return {
+    title: `Print check ${String(r.no ?? "")} again?`,
+    body: [
+      `Check ${String(r.no ?? "")} to ${String(r.payee ?? "")} for $${money(r.amountCents)}, dated ${fmtDate(String(r.date ?? ""))}, is already in the register. ` +
+        "Printing it again makes a second check with the same number, which a bank would pay as well.",
+      "Destroy the first check, or void it in the register, before you hand over the new one.",
+    ],
+    confirm: "Print Again",
+  };
+}
+
+async function printRow(r: CheckRecord): Promise<void> {
   // The register can hold checks from before the current terms (a restored backup, a newer
   // version of the terms); reprinting them passes the same gate as any other print.
   if (!printAllowed()) return;
+  if (!(await ask(reprintQuestion(r)))) return;
   const a = S.accounts.find((x) => sameId(x.id, r.acctId)) ?? A();
   printSheet(buildSheet(a, r, "print"), checksJobName([r.no]), (outcome) => {
     if (outcome === "cancelled" || outcome === "failed") return;
@@ -230,7 +245,7 @@ export function bindRegister(): void {
     const { printrow, reprint, void: voidId } = button.dataset;
     const r = findRecord(printrow ?? reprint ?? voidId);
     if (!r) return;
-    if (printrow !== undefined) printRow(r);
+    if (printrow !== undefined) void printRow(r);
     else if (reprint !== undefined) editRow(r);
     else toggleVoid(r);
   });

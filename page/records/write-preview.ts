@@ -9,7 +9,7 @@ import type { Account, CheckDraft } from "../state/types";
 import { byId, setText } from "../shell/dom";
 import { formCheck } from "./form";
 import { isMultiCheck } from "./ledger";
-import { fitNotes } from "./validate";
+import { draftWarnings, fitNotes } from "./validate";
 
 const POSITIONS = ["top", "middle", "bottom"];
 
@@ -45,7 +45,7 @@ function renderWriteTexts(a: Account, c: CheckDraft, fitted: string[]): void {
   setText(byId("cWords"), Number.isFinite(cents) && cents > 0 ? `${amountWords(cents)} dollars` : "");
   const position = isMultiCheck(a) ? `, ${POSITIONS[Number(a.slot)] ?? POSITIONS[0]} position` : "";
   setText(byId("previewInfo"), fmtOf(a).name + position);
-  const warnings = [...accountWarnings(a), ...fitted].map((w) => `<p class="warn">${esc(w)}</p>`).join("");
+  const warnings = [...draftWarnings(c), ...accountWarnings(a), ...fitted].map((w) => `<p class="warn">${esc(w)}</p>`).join("");
   // Rewritten only when they change, as setText does for the texts.
   if (warningsShown !== warnings) {
     byId("writeWarn").innerHTML = warnings;

@@ -7,12 +7,13 @@ import { checksJobName } from "../compose/print";
 import { byId, showTab } from "../shell/dom";
 import { renderPreview } from "../shell/render";
 import { printAllowed } from "../shell/terms";
-import { formCheck, msg } from "./form";
+import { formCheck, messageEvent, msg } from "./form";
 import { applyRecord, liveRecord, type PendingPrint } from "./ledger";
 import { pendingPrint } from "./pending";
 import { bindPrintFlow, printThenAsk, type PrintFlow } from "./print-flow";
 import { nextFreeNo, runOf } from "./run";
-import { fitProblem, notPrintedMessage, validate } from "./validate";
+import { DRAFT_FIELDS } from "./message-life";
+import { fitRefusal, notPrintedMessage, refusalOf } from "./validate";
 
 type Field = HTMLInputElement | HTMLTextAreaElement;
 const field = (id: string) => byId<Field>(id);
@@ -87,9 +88,12 @@ const checkFlow: PrintFlow<"check"> = {
  */
 export function draftToPrint(a: Account, refuse: (c: CheckDraft) => string = () => ""): CheckDraft | null {
   const c = formCheck();
-  const problem = validate(a, c) || fitProblem(sheetLayoutFor(a, c, "print").fit) || refuse(c);
+  const own = refuse(c);
+  const problem = refusalOf(a, c) ?? fitRefusal(sheetLayoutFor(a, c, "print").fit) ?? (own ? { message: own } : null);
   if (problem) {
-    msg(problem, "err");
+    msg(problem.message, "err", problem.field);
+    // Where the fix is typed: the box at fault takes the focus, as a refused form does.
+    if (problem.field) field(problem.field).focus();
     return null;
   }
   msg("");
@@ -119,6 +123,7 @@ export function bindWrite(): void {
   byId("btnPrint").addEventListener("click", printCheck);
   bindPrintFlow(checkFlow);
   byId("btnClear").addEventListener("click", clearForm);
+  for (const id of DRAFT_FIELDS) field(id).addEventListener("input", () => messageEvent({ kind: "edit", field: id }));
   // A form for its structure only: Enter in a field must not send the page anywhere.
   byId("btnPrint").closest("form")?.addEventListener("submit", (e) => e.preventDefault());
 

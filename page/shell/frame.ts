@@ -3,7 +3,7 @@ import { esc } from "../state/arith";
 import { A, commit, S } from "../state/store";
 import { sameId } from "../state/doc";
 import { FORMATS, FORMAT_ORDER } from "../compose/geometry";
-import { msg } from "../records/form";
+import { messageEvent } from "../records/form";
 import { all, byId } from "./dom";
 import { renderPreview, renderRegister } from "./render";
 
@@ -32,6 +32,7 @@ export function fillFormatOptions(): void {
 export function selectTab(name: string): void {
   for (const b of all<HTMLButtonElement>(".tabs [data-tab]")) b.classList.toggle("on", b.dataset.tab === name);
   for (const s of all(".tab")) s.classList.toggle("on", s.id === `tab-${name}`);
+  messageEvent({ kind: "tab" });
   if (name === "write" || name === "design") renderPreview();
   else if (name === "register") renderRegister();
 }
@@ -74,6 +75,7 @@ function switchAccount(id: string): void {
   commit((doc) => {
     doc.activeId = doc.accounts.find((a) => sameId(a.id, id))?.id ?? id;
   }, ["accounts"]);
+  messageEvent({ kind: "account" });
 }
 
 /** A page shown inside another page's frame cannot print or save; say so. */
@@ -93,7 +95,6 @@ export function bindFrame(): void {
   }
   byId<HTMLSelectElement>("acctSelect").addEventListener("change", (e) => {
     switchAccount((e.target as HTMLSelectElement).value);
-    msg("");
   });
   byId("acctList").addEventListener("click", (e) => {
     const target = (e.target as Element).closest<HTMLElement>("[data-acct]");

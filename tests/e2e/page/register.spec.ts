@@ -134,14 +134,24 @@ test.describe("register", () => {
     expect(await storedDoc(page)).toEqual(before);
   });
 
-  test("a row's Print prints that check without asking, and leaves the reprint's day on its record", async ({ page }) => {
+  test("a row's Print says a second check with that number will exist, then prints it and leaves the reprint's day on its record", async ({ page }) => {
     await open(page);
     page.on("dialog", (d) => {
-      throw new Error(`unexpected question: ${d.message()}`);
+      throw new Error(`unexpected browser question: ${d.message()}`);
     });
     const before = await storedDoc(page);
     const row = rows(page).filter({ hasText: "Zed Corp" });
+    const question = page.locator("#askDlg");
     await row.getByRole("button", { name: "Print" }).click();
+    await expect(question.locator("h2")).toHaveText(/^Print check \d+ again\?$/);
+    await expect(question.locator("#askBody")).toContainText("a second check with the same number");
+    await expect(question.locator("#askBody")).toContainText("Destroy the first check, or void it in the register");
+    // Cancel is the answer Enter gives: nothing prints.
+    await page.keyboard.press("Enter");
+    await expect(question).toBeHidden();
+    expect(await page.evaluate(() => (window as unknown as { __printed: string[] }).__printed.length)).toBe(0);
+    await row.getByRole("button", { name: "Print" }).click();
+    await question.getByRole("button", { name: "Print Again" }).click();
     await expect.poll(() => page.evaluate(() => (window as unknown as { __printed: string[] }).__printed.length)).toBe(1);
     const [sheet] = await page.evaluate(() => (window as unknown as { __printed: string[] }).__printed);
     expect(sheet).toContain("Zed Corp");
