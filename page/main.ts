@@ -7,7 +7,7 @@ import { today } from "./state/arith";
 import { bindDispatcher, fillBoundControls } from "./shell/dispatch";
 import { bindFrame, fillFormatOptions, frameBannerTest, renderAcctSelect } from "./shell/frame";
 import { byId } from "./shell/dom";
-import { frameReady, prepareStorage } from "./shell/host";
+import { frameReady, prepareStorage, useDesktopTexts } from "./shell/host";
 import { addFormFill, documentReplaced, onDocumentReplaced, redrawTouched, registerRenderer, renderPreview } from "./shell/render";
 import { bindTerms, openTerms, termsAccepted } from "./shell/terms";
 import { prefs } from "./shell/prefs";
@@ -110,6 +110,7 @@ async function start(): Promise<void> {
   bindTerms();
   bindTour();
   frameBannerTest();
+  useDesktopTexts();
 
   await prepareStorage();
   load();

@@ -30,8 +30,16 @@ export function fillFormatOptions(): void {
 }
 
 export function selectTab(name: string): void {
-  for (const b of all<HTMLButtonElement>(".tabs [data-tab]")) b.classList.toggle("on", b.dataset.tab === name);
+  for (const b of all<HTMLButtonElement>(".tabs [data-tab]")) {
+    const on = b.dataset.tab === name;
+    b.classList.toggle("on", on);
+    b.setAttribute("aria-selected", String(on));
+    // One stop for Tab in the tab list; the arrows move within it.
+    b.tabIndex = on ? 0 : -1;
+  }
   for (const s of all(".tab")) s.classList.toggle("on", s.id === `tab-${name}`);
+  // Another tab is another page: it starts at its top, not where the last one was scrolled to.
+  window.scrollTo(0, 0);
   messageEvent({ kind: "tab" });
   if (name === "write" || name === "design") renderPreview();
   else if (name === "register") renderRegister();
@@ -89,10 +97,32 @@ export function frameBannerTest(): void {
   if (framed) byId("frameBanner").hidden = false;
 }
 
+/** The tab list's keys: arrows move to the next or previous tab and show it, Home and End to the ends. */
+function tabKeys(e: KeyboardEvent): void {
+  const tabs = all<HTMLButtonElement>(".tabs [data-tab]");
+  const at = tabs.indexOf(document.activeElement as HTMLButtonElement);
+  if (at < 0) return;
+  const to: Record<string, number> = { ArrowRight: at + 1, ArrowLeft: at - 1, Home: 0, End: tabs.length - 1 };
+  if (!(e.key in to)) return;
+  e.preventDefault();
+  const tab = tabs[(to[e.key]! + tabs.length) % tabs.length]!;
+  tab.focus();
+  tab.click();
+}
+
 export function bindFrame(): void {
   for (const b of all<HTMLButtonElement>(".tabs [data-tab]")) {
     b.addEventListener("click", () => selectTab(b.dataset.tab!));
+    b.setAttribute("aria-controls", `tab-${b.dataset.tab}`);
+    b.id = `tabbtn-${b.dataset.tab}`;
+    b.setAttribute("aria-selected", String(b.classList.contains("on")));
+    b.tabIndex = b.classList.contains("on") ? 0 : -1;
   }
+  for (const panel of all(".tab")) {
+    panel.setAttribute("role", "tabpanel");
+    panel.setAttribute("aria-labelledby", `tabbtn-${panel.id.replace(/^tab-/, "")}`);
+  }
+  document.querySelector(".tabs")?.addEventListener("keydown", (e) => tabKeys(e as KeyboardEvent));
   byId<HTMLSelectElement>("acctSelect").addEventListener("change", (e) => {
     switchAccount((e.target as HTMLSelectElement).value);
   });

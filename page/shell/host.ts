@@ -92,6 +92,17 @@ export function hasHost(): boolean {
   return messageHandler() !== null;
 }
 
+/**
+ * Inside the desktop program, texts written for a browser's print window and fonts give way to
+ * what holds there (`data-desktop-text`): the host sets paper, margins and scale itself.
+ */
+export function useDesktopTexts(): void {
+  if (!hasHost()) return;
+  for (const element of document.querySelectorAll<HTMLElement>("[data-desktop-text]")) {
+    element.textContent = element.dataset.desktopText ?? element.textContent;
+  }
+}
+
 /** Calls a host command. Resolves with its JSON value; rejects with a `HostError`. */
 export async function invoke(name: CommandName, args: Record<string, unknown> = {}): Promise<unknown> {
   const handler = messageHandler();

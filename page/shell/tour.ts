@@ -4,12 +4,15 @@
 import { commit } from "../state/store";
 import { byId, showTab } from "./dom";
 import { prefs } from "./prefs";
+import { hasHost } from "./host";
 
 interface TourStep {
   tab?: "accounts" | "write" | "layout" | "design" | "register";
   target?: string;
   title: string;
   body: string;
+  /** Where the desktop program does what a browser leaves to the user, the step says so. */
+  desktopBody?: string;
 }
 
 export const TUT: readonly TourStep[] = [
@@ -40,6 +43,7 @@ export const TUT: readonly TourStep[] = [
   {
     tab: "write", target: "#btnPrint", title: "Write and print",
     body: "Fill in the payee, amount and memo, then click Print check or press Ctrl+P. In the print window choose Margins: None and Scale: 100%, and turn off headers and footers. After printing, confirm it came out right and it goes into your register.",
+    desktopBody: "Fill in the payee, amount and memo, then click Print check or press Ctrl+P. Pennaloft sets the paper, margins and scale itself: in the print window, choose your printer and print. After printing, confirm it came out right and it goes into your register.",
   },
   {
     tab: "register", target: ".reg-tools", title: "Keep your records safe",
@@ -82,7 +86,7 @@ export function tutShow(): void {
   }
   byId("tutStep").textContent = `Step ${step + 1} of ${TUT.length}`;
   byId("tutTitle").textContent = s.title;
-  byId("tutBody").textContent = s.body;
+  byId("tutBody").textContent = hasHost() ? s.desktopBody ?? s.body : s.body;
   byId("tutDots").replaceChildren(
     ...TUT.map((_, i) => {
       const dot = document.createElement("span");
@@ -94,8 +98,13 @@ export function tutShow(): void {
   byId("tutNext").textContent = step === 0 ? "Start tour" : step === TUT.length - 1 ? "Finish" : "Next";
 }
 
+/** Where the focus was when the tour began: it goes back there when the tour ends. */
+let focusBefore: HTMLElement | null = null;
+
 export function startTutorial(): void {
   step = 0;
+  const active = document.activeElement;
+  focusBefore = active instanceof HTMLElement && active !== document.body ? active : null;
   byId<HTMLInputElement>("tutNoShow").checked = prefs().showTutorial === false;
   card().hidden = false;
   tutShow();
@@ -107,6 +116,9 @@ export function endTutorial(): void {
   card().hidden = true;
   showTab("write");
   window.scrollTo({ top: 0, behavior: "smooth" });
+  const back = focusBefore;
+  focusBefore = null;
+  if (back?.isConnected && back.getClientRects().length) back.focus();
 }
 
 export function bindTour(): void {

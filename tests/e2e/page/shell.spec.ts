@@ -117,6 +117,39 @@ test.describe("frame", () => {
     await expect(pop).toBeHidden();
   });
 
+  test("the tabs by keyboard: one stop for Tab, arrows move and show, Home and End, the selected one announced; a tab starts at its top", async ({ page }) => {
+    await openApp(page, { accept: true });
+    const tab = (name: string) => page.getByRole("tab", { name });
+    await expect(page.locator('.tabs [role="tab"][tabindex="0"]')).toHaveCount(1);
+    await tab("Write a check").focus();
+    for (const [key, name, panel] of [
+      ["ArrowRight", "Register", "#tab-register"], ["ArrowLeft", "Write a check", "#tab-write"], ["ArrowLeft", "Settings", "#tab-settings"],
+      ["Home", "Write a check", "#tab-write"], ["End", "Settings", "#tab-settings"], ["ArrowRight", "Write a check", "#tab-write"],
+    ] as const) {
+      await page.keyboard.press(key);
+      await expect(tab(name), key).toBeFocused();
+      await expect(tab(name)).toHaveAttribute("aria-selected", "true");
+      await expect(page.locator(panel)).toBeVisible();
+      await expect(page.getByRole("tabpanel", { name })).toBeVisible();
+    }
+    await expect(page.locator('.tabs [aria-selected="true"]')).toHaveCount(1);
+
+    await page.setViewportSize({ width: 900, height: 640 });
+    await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+    await tab("Layout & alignment").click();
+    await expect.poll(() => page.evaluate(() => window.scrollY)).toBe(0);
+  });
+
+  test("the tour closed with Escape gives the focus back to where it was", async ({ page }) => {
+    await openApp(page, { accept: true });
+    await page.locator("#cMemo").focus();
+    await page.evaluate(() => document.getElementById("btnTutorial")!.click());
+    await expect(page.locator("#tutNext")).toBeFocused();
+    await page.keyboard.press("Escape");
+    await expect(page.locator("#tutCard")).toBeHidden();
+    await expect(page.locator("#cMemo")).toBeFocused();
+  });
+
   test("focus rings show on the dark header and are not clipped in the tab strip", async ({ page }) => {
     await openApp(page, { accept: true });
     await page.locator("#btnFile").focus();
@@ -127,10 +160,12 @@ test.describe("frame", () => {
       return { style: s.outlineStyle, color: s.outlineColor, offset: parseFloat(s.outlineOffset) };
     });
     expect(await ring("#btnFile")).toEqual({ style: "solid", color: "rgb(61, 220, 132)", offset: 2 });
-    await page.locator('.tabs [data-tab="register"]').focus();
+    // The tab list is one stop for Tab: the selected tab is where Shift+Tab comes back to.
+    await page.locator('.tabs [data-tab="write"]').focus();
     await page.keyboard.press("Tab");
     await page.keyboard.press("Shift+Tab");
-    const tab = await ring('.tabs [data-tab="register"]');
+    await expect(page.locator('.tabs [data-tab="write"]')).toBeFocused();
+    const tab = await ring('.tabs [data-tab="write"]');
     expect(tab.style).toBe("solid");
     expect(tab.offset).toBeLessThan(0);
   });
