@@ -2,23 +2,46 @@
 import { today } from "../state/arith";
 import { flushSave, S, saveNow, setState } from "../state/store";
 import { byId } from "../shell/dom";
+import { hasHost, invoke } from "../shell/host";
 import { documentReplaced } from "../shell/render";
 import { backupFileName, backupText, decodeBackup, importedDocument, NOT_A_BACKUP } from "./backup-file";
+import { askExportPassphrase, bindBackupPassphrase, openSealedBackup } from "./backup-passphrase";
+import { hostRefusal, isSealedBackup, SEALED_IN_BROWSER } from "./backup-seal";
 import { download } from "./download";
 
-export function exportBackup(): void {
+/** Inside the desktop program the backup may be encrypted: the host seals it and asks where it goes. */
+export async function exportBackup(): Promise<void> {
   void flushSave();
-  download(backupFileName(today()), backupText(S), "application/json");
+  const passphrase = hasHost() ? await askExportPassphrase() : "";
+  if (passphrase === null) return;
+  if (passphrase === "") {
+    download(backupFileName(today()), backupText(S), "application/json");
+    return;
+  }
+  try {
+    await invoke("export_backup", { document: backupText(S), passphrase });
+  } catch (error) {
+    window.alert(`Pennaloft couldn't export the backup. ${hostRefusal(error).message}`);
+  }
 }
 
 async function importFile(file: File): Promise<void> {
-  let text: string;
+  let text: string | null;
   try {
-    text = decodeBackup(new Uint8Array(await file.arrayBuffer()));
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    if (isSealedBackup(bytes)) {
+      if (!hasHost()) {
+        window.alert(SEALED_IN_BROWSER);
+        return;
+      }
+      text = await openSealedBackup(bytes);
+    } else {
+      text = decodeBackup(bytes);
+    }
   } catch {
     return;
   }
-  restoreBackupText(text);
+  if (text !== null) restoreBackupText(text);
 }
 
 /** Replaces the document with a backup's text, after the import question; a copy of the file store restores the same way. */
@@ -46,7 +69,8 @@ export function restoreBackupText(text: string): void {
 
 export function bindBackup(): void {
   const input = byId<HTMLInputElement>("restoreFile");
-  byId("btnBackup").addEventListener("click", exportBackup);
+  bindBackupPassphrase();
+  byId("btnBackup").addEventListener("click", () => void exportBackup());
   byId("btnRestore").addEventListener("click", () => input.click());
   input.addEventListener("change", () => {
     const file = input.files?.[0];

@@ -68,6 +68,26 @@ test("a file that is not a backup, or a refused question, changes nothing", asyn
   expect(JSON.stringify(await storedDoc(page))).toBe(before);
 });
 
+test("a plain browser offers no passphrase, and says that an encrypted backup needs the desktop program", async ({ page }) => {
+  await openApp(page, { doc: SOURCE, accept: true });
+  const before = JSON.stringify(await storedDoc(page));
+  // Only the host can seal a backup: Export gives the plain file at once, no passphrase asked.
+  await page.locator("#btnFile").click();
+  await Promise.all([page.waitForEvent("download"), page.locator("#menuExport").click()]);
+  await expect(page.locator("#bkSealDlg")).not.toBeVisible();
+
+  const seen = answerDialogs(page);
+  await page.locator('.tabs [data-tab="register"]').click();
+  // The container's magic, then bytes only the host could open.
+  const sealed = Buffer.concat([Buffer.from("\x89PENLOFT\r\n\x1a\n", "latin1"), Buffer.from([1, 2]), Buffer.alloc(120, 7)]);
+  await page.locator("#restoreFile").setInputFiles({ name: "pennaloft-backup.pennaloft", mimeType: "", buffer: sealed });
+  await expect.poll(() => seen).toEqual([
+    "This backup is encrypted. Only the Pennaloft desktop program can open it, with the backup's passphrase.",
+  ]);
+  await expect(page.locator("#bkOpenDlg")).not.toBeVisible();
+  expect(JSON.stringify(await storedDoc(page))).toBe(before);
+});
+
 // Damaged files: each must end in a page that draws its preview and prints a check.
 test.describe("damaged backups and state files", () => {
   const deepList = (depth: number) => "[".repeat(depth) + "]".repeat(depth);
