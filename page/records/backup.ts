@@ -1,5 +1,6 @@
 // Backup export and import on the page: the File menu's and the Register's buttons.
 import { today } from "../state/arith";
+import { dropDamagedMedia, droppedMediaNote } from "../state/media";
 import { flushSave, S, saveNow, setState } from "../state/store";
 import { byId } from "../shell/dom";
 import { hasHost, invoke } from "../shell/host";
@@ -51,6 +52,7 @@ export function restoreBackupText(text: string): void {
     window.alert(NOT_A_BACKUP);
     return;
   }
+  const leftOut = droppedMediaNote(dropDamagedMedia(doc));
   if (!window.confirm("Replace everything in Pennaloft with this backup?")) return;
   const previous = S;
   setState(doc);
@@ -64,7 +66,7 @@ export function restoreBackupText(text: string): void {
     return;
   }
   void saveNow();
-  window.alert("Backup restored.");
+  window.alert(leftOut ? `Backup restored. ${leftOut}` : "Backup restored.");
 }
 
 export function bindBackup(): void {

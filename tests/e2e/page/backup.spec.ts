@@ -88,6 +88,25 @@ test("a plain browser offers no passphrase, and says that an encrypted backup ne
   expect(JSON.stringify(await storedDoc(page))).toBe(before);
 });
 
+test("images and fonts of a backup whose base64 is damaged are left out, and the user is told", async ({ page }) => {
+  const png = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+  const damaged = docWith([{ id: "a1", name: "Harbor Studio", logo: png, signature: "data:image/png;base64,iVBOR*w0KGgo=" }], {
+    fonts: [{ id: "f1", name: "Cut Sans", data: "data:font/ttf;base64,AAEAAAAL$" }],
+  });
+  await openApp(page, { doc: docWith([{ id: "z9", name: "This computer" }]), accept: true });
+  const seen = answerDialogs(page);
+  await page.locator('.tabs [data-tab="register"]').click();
+  await page.locator("#restoreFile").setInputFiles({ name: "b.json", mimeType: "application/json", buffer: Buffer.from(JSON.stringify(damaged)) });
+  await expect.poll(() => seen.length).toBe(2);
+  expect(seen[1]).toBe(
+    "Backup restored. Some of its images or fonts were damaged and couldn't be read, so they were left out: " +
+      "the signature of Harbor Studio, the font file Cut Sans.",
+  );
+  const doc = await storedDoc(page);
+  const account = (doc.accounts as Array<Record<string, unknown>>)[0]!;
+  expect([account.logo, account.signature, doc.fonts]).toEqual([png, null, []]);
+});
+
 // Damaged files: each must end in a page that draws its preview and prints a check.
 test.describe("damaged backups and state files", () => {
   const deepList = (depth: number) => "[".repeat(depth) + "]".repeat(depth);
