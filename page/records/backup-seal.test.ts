@@ -17,6 +17,7 @@ describe("encrypted backups on the page", () => {
     ["", "none"],
     ["password", "weak"],
     ["aaaaaaaaaaaaaaaaaaaaaaaa", "weak"],
+    ["Summer2024", "weak"],
     ["Tr0ub4dor&3", "fair"],
     ["correct horse battery staple", "strong"],
   ])("hints at the strength of %j", (passphrase, strength) => {

@@ -36,13 +36,13 @@ export function passphraseHint(passphrase: string): PassphraseHint {
   if (/[0-9]/.test(passphrase)) alphabet += 10;
   if (/[^a-zA-Z0-9]/.test(passphrase)) alphabet += 33;
   const bits = Math.min(characters.length, distinct * 2) * Math.log2(Math.max(alphabet, 2));
-  if (characters.length < 10 || bits < 50) {
+  if (characters.length < 10 || bits < 60) {
     return {
       strength: "weak",
       text: "Weak: a computer could guess this. Four or more unrelated words, or 12 or more mixed characters, are much safer.",
     };
   }
-  if (bits < 75) {
+  if (bits < 80) {
     return { strength: "fair", text: "Fair. A few more words or characters would make it much harder to guess." };
   }
   return { strength: "strong", text: "Strong. Keep it somewhere safe: without it this backup can't be opened." };
