@@ -23,7 +23,7 @@ async function questionBeside(main: string): Promise<string> {
 }
 
 function press(window: string, ...keys: string[]): void {
-  execFileSync("xdotool", ["windowfocus", "--sync", window]);
+  execFileSync("xdotool", ["windowfocus", "--sync", window], { stdio: "ignore" });
   execFileSync("xdotool", ["key", "--clearmodifiers", ...keys]);
 }
 
