@@ -10,6 +10,7 @@ APT_PACKAGES=(
   chromium xvfb xauth xdotool
   opentype-sanitizer python3-fonttools poppler-utils imagemagick openssl
   openbox x11-utils procps
+  libsodium-dev
   dpkg-dev fakeroot lintian desktop-file-utils appstream man-db
 )
 

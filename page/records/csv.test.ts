@@ -44,6 +44,29 @@ describe("registerCsv", () => {
     );
   });
 
+  // Opened in a spreadsheet, a cell that starts like a formula would run; it is kept as text.
+  it.each([
+    ["=", '=HYPERLINK("http://x.invalid","Click")', `"'=HYPERLINK(""http://x.invalid"",""Click"")"`],
+    ["+", "+1+1", `"'+1+1"`],
+    ["-", "-2+3", `"'-2+3"`],
+    ["@", "@SUM(A1)", `"'@SUM(A1)"`],
+    ["a tab", "\t=1+1", `"'\t=1+1"`],
+    ["a carriage return", "\r=1+1", `"'\r=1+1"`],
+    ["DDE", "=cmd|' /C calc'!A0", `"'=cmd|' /C calc'!A0"`],
+    ["nothing of the kind", "Acme = Co", '"Acme = Co"'],
+    ["a space first", " =1", '" =1"'],
+  ])("neutralises a payee and a memo starting with %s", (_, text, cell) => {
+    const line = registerCsv([rec("1001", { payee: text, memo: text })]).split("\r\n")[1];
+    expect(line).toBe(`"1001","03/07/2026",${cell},"1.00",${cell},"printed"`);
+  });
+
+  it("neutralises the other cells a damaged file could fill, not the amount it writes itself", () => {
+    const line = registerCsv([
+      rec("-1", { date: "x-=1+1-y", status: "@x" as CheckRecord["status"], amountCents: -150 }),
+    ]).split("\r\n")[1];
+    expect(line).toBe(`"'-1","'=1+1/y/x","Payee","-1.50","","'@x"`);
+  });
+
   it("writes only the header for an empty register", () => {
     expect(registerCsv([])).toBe("Check No,Date,Payee,Amount,Memo,Status");
   });

@@ -2,6 +2,7 @@
 import { fmtDate } from "../state/arith";
 import type { CheckRecord } from "../state/types";
 import { localDay, reprintTimes } from "./ledger";
+import { spreadsheetText } from "./spreadsheet";
 
 export const CSV_HEADER = "Check No,Date,Payee,Amount,Memo,Status";
 
@@ -22,7 +23,9 @@ export function registerCsv(records: readonly CheckRecord[]): string {
   const lines = [withReprints ? `${CSV_HEADER},${CSV_REPRINTS_COLUMN}` : CSV_HEADER];
   for (const r of byNumber(records, 1)) {
     const amount = (Number(r.amountCents) / 100).toFixed(2);
-    const cells: unknown[] = [r.no, fmtDate(r.date), r.payee, amount, r.memo, r.status];
+    // The amount is the program's own writing; the rest holds what came from a person or a file.
+    const typed = (value: unknown) => spreadsheetText(String(value ?? ""));
+    const cells: unknown[] = [typed(r.no), typed(fmtDate(r.date)), typed(r.payee), amount, typed(r.memo), typed(r.status)];
     if (withReprints) cells.push(reprintTimes(r).map(localDay).join(" "));
     lines.push(cells.map(quoted).join(","));
   }

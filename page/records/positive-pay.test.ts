@@ -177,6 +177,61 @@ describe("formats", () => {
   ])("asciiText(%j) is %j", (input, output) => expect(asciiText(input)).toBe(output));
 });
 
+describe("cells a spreadsheet would run as formulas", () => {
+  const noHeader = { ...ready("csv"), header: false };
+  const line = (payee: string, template: PpTemplate = noHeader, account = ACCOUNT) =>
+    fileText(template, UNSENT, [rec("42", { payee, amountCents: 1050 })], account);
+
+  // The payee loses what would start a formula, once the reduction to ASCII has made it.
+  it.each([
+    ["=", "=2+5", "2+5"],
+    ["+", "+1 Plumbing", "1 Plumbing"],
+    ["-", "-Acme", "Acme"],
+    ["@", "@Home Depot", "Home Depot"],
+    ["a tab", "\t=Acme", "Acme"],
+    ["a carriage return", "\r=Acme", "Acme"],
+    ["a no-break space", "\u00a0=Acme", "Acme"],
+    ["spaces", "   =Acme", "Acme"],
+    ["a full-width equals sign", "\uff1dHYPERLINK(1)", "HYPERLINK(1)"],
+    ["a full-width plus sign", "\uff0b1", "1"],
+    ["a full-width hyphen-minus", "\uff0dAcme", "Acme"],
+    ["a small commercial at", "\ufe6bAcme", "Acme"],
+    ["an accent alone", "\u0301=Acme", "Acme"],
+    ["several", "= + - @ Acme", "Acme"],
+    ["a DDE call", "=cmd|' /C calc'!A0", "cmd|' /C calc'!A0"],
+    ["nothing of the kind", "Acme = Co - East", "Acme = Co - East"],
+  ])("a payee starting with %s", (_, payee, kept) => {
+    expect(line(payee)).toBe(`12345678,42,12/31/2026,10.50,${kept},I\r\n`.replace("12/31/2026", "03/02/2026"));
+  });
+
+  it("the ready formats' exact bytes for a payee made to start a formula", () => {
+    const payee = '\u00a0\uff1dHYPERLINK("http://x.invalid")';
+    expect(line(payee, ready("csv"))).toBe(
+      "Account,Check Number,Issue Date,Amount,Payee,Status\r\n" + '12345678,42,03/02/2026,10.50,"HYPERLINK(""http://x.invalid"")",I\r\n',
+    );
+    expect(line(payee, ready("payee"))).toBe('"12345678","42","10.50","03/02/2026","HYPERLINK(""http://x.invalid"")","I"\r\n');
+    expect(line(payee, ready("fixed"))).toBe(
+      ["000012345678", "0000000042", "000000001050", "03022026", "I", 'HYPERLINK("http://x.invalid")'.padEnd(40), "\r\n"].join(""),
+    );
+  });
+
+  it("the other typed cells of a delimited file keep their text behind a '", () => {
+    const account = Object.assign(newAccount("Acme"), { id: "a1", acct: "\uff1d1+1", routing: "@2" });
+    const template: PpTemplate = {
+      ...ready("csv"), header: true, issueCode: "-I",
+      columns: [
+        { field: "acct", width: 0, title: "=Title", value: "" }, { field: "routing", width: 0, title: "\u00a0+T", value: "" },
+        { field: "code", width: 0, title: "Code", value: "" }, { field: "constant", width: 0, title: "C", value: "\t=9" },
+        { field: "amount", width: 0, title: "Amount", value: "" },
+      ],
+    };
+    expect(line("Payee", template, account)).toBe("'=Title,'+T,Code,C,Amount\r\n'=1+1,'@2,'-I,'=9,10.50\r\n");
+    // A fixed-width file goes to the bank's matcher, not to a spreadsheet: its bytes stay.
+    const fixed: PpTemplate = { ...template, kind: "fixed", columns: template.columns.map((c) => ({ ...c, width: 5 })) };
+    expect(line("Payee", fixed, account)).toBe(" =1+1   @2-I   =9   10.50\r\n");
+  });
+});
+
 describe("refusals: a whole sentence, no file", () => {
   const narrow = (field: "amount" | "acct" | "no" | "constant", width: number): PpTemplate => {
     const t = ready("fixed");

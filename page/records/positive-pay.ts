@@ -6,6 +6,7 @@ import { sameId, storedNumber } from "../state/doc";
 import { PP_FIELD_LABELS } from "../state/pp-templates";
 import type { Account, CheckRecord, PpColumn, PpTemplate } from "../state/types";
 import { byNumber, fileStem } from "./csv";
+import { spreadsheetText, withoutFormulaStart } from "./spreadsheet";
 
 /** Which checks go: those the bank has not been told about, or those dated in a span of days. */
 export type PpRange = { kind: "unsent" } | { kind: "dates"; from: string; to: string };
@@ -88,6 +89,16 @@ type Refusal = { message: string };
 
 /** The text of one cell, before it is fitted to a fixed width or quoted for a delimiter. */
 function cell(column: PpColumn, entry: PpEntry, account: Account, template: PpTemplate): string {
+  const text = cellText(column, entry, account, template);
+  // A delimited file opens in a spreadsheet: what the user typed must not start a formula there,
+  // whatever the reduction to ASCII made of its first characters. Numbers the program writes
+  // never start with such a character.
+  return template.kind === "delimited" && TYPED.has(column.field) ? spreadsheetText(text) : text;
+}
+
+const TYPED = new Set(["acct", "routing", "code", "constant"]);
+
+function cellText(column: PpColumn, entry: PpEntry, account: Account, template: PpTemplate): string {
   const r = entry.check;
   const padded = (text: string, pad: boolean) => (pad ? text.padStart(column.width, "0") : text);
   switch (column.field) {
@@ -102,7 +113,9 @@ function cell(column: PpColumn, entry: PpEntry, account: Account, template: PpTe
     case "amount":
       return formatAmount(storedNumber(r.amountCents, NaN), template, column.width);
     case "payee": {
-      const name = asciiText(r.payee);
+      // The bank matches the payee as printed on the check, so it loses the formula's start
+      // rather than gaining a mark the check doesn't show.
+      const name = withoutFormulaStart(asciiText(r.payee));
       return column.width > 0 ? name.slice(0, column.width).trimEnd() : name;
     }
     case "code":
@@ -170,7 +183,7 @@ export function positivePayFile(
 
   const lines: string[] = [];
   if (template.kind === "delimited" && template.header) {
-    lines.push(template.columns.map((c) => quoted(asciiText(c.title), template)).join(template.delimiter));
+    lines.push(template.columns.map((c) => quoted(spreadsheetText(asciiText(c.title)), template)).join(template.delimiter));
   }
   for (const entry of entries) {
     const unfit = unfitCheck(entry.check);

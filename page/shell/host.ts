@@ -11,6 +11,7 @@ export type CommandName =
   | "store_copy"
   | "export_backup"
   | "import_backup"
+  | "decrypt_backup"
   | "print_title";
 
 interface MessageHandler {

@@ -57,9 +57,16 @@ void choose_backup_target(FileDialogs& dialogs, DialogRequest request,
     });
 }
 
-Answer write_backup(const fs::path& target, const DocumentText& document)
+Answer write_backup(const fs::path& target, const DocumentText& document, const Passphrase* passphrase)
 {
-    if (auto written = safe_write(target, document.view()); !written)
+    std::string sealed;
+    if (passphrase) {
+        auto made = seal_backup(document.view(), *passphrase);
+        if (!made)
+            return made.error();
+        sealed = std::move(*made);
+    }
+    if (auto written = safe_write(target, passphrase ? std::string_view(sealed) : document.view()); !written)
         return written.error();
     return Value::text(path_text(target));
 }
@@ -82,9 +89,30 @@ Answer read_backup(const fs::path& chosen)
     return Value::text(std::move(*bytes));
 }
 
+// Base64 holds three bytes in four characters.
+constexpr std::size_t sealed_base64_limit = (document_size_limit + document_size_limit / 64) / 3 * 4 + 4096;
+
+Answer open_encrypted_answer(std::string_view base64, const Passphrase& passphrase)
+{
+    if (base64.size() > sealed_base64_limit)
+        return Error{backup_too_large};
+    auto sealed = decode_base64(base64);
+    if (!sealed || !is_sealed_backup(*sealed))
+        return backup_refusal(damaged_backup_code, damaged_backup_message);
+    auto text = open_sealed_backup(*sealed, passphrase);
+    if (!text)
+        return text.error();
+    if (text->size() > document_size_limit)
+        return Error{backup_too_large};
+    if (!is_valid_utf8(*text))
+        return backup_refusal(damaged_backup_code, damaged_backup_message);
+    return Value::text(std::move(*text));
+}
+
 } // namespace
 
-void export_backup(DocumentText document, FileDialogs& dialogs, FileWorker& worker, ReplyHandle reply)
+void export_backup(DocumentText document, FileDialogs& dialogs, FileWorker& worker, ReplyHandle reply,
+                   std::shared_ptr<const Passphrase> passphrase)
 {
     if (document.size() > document_size_limit)
         return reply->answer(Error{backup_too_large});
@@ -92,10 +120,12 @@ void export_backup(DocumentText document, FileDialogs& dialogs, FileWorker& work
         return reply->answer(folder.error());
 
     choose_backup_target(dialogs, backup_dialog_request(DialogMode::Save),
-                         [document, &worker, reply](std::optional<fs::path> target) {
+                         [document, passphrase, &worker, reply](std::optional<fs::path> target) {
                              if (!target)
                                  return reply->answer(Value::null());
-                             worker.run([target = *target, document] { return write_backup(target, document); },
+                             worker.run([target = *target, document, passphrase] {
+                                 return write_backup(target, document, passphrase.get());
+                             },
                                         reply);
                          });
 }
@@ -110,6 +140,12 @@ void import_backup(FileDialogs& dialogs, FileWorker& worker, ReplyHandle reply)
             return reply->answer(Value::null());
         worker.run([chosen = *chosen] { return read_backup(chosen); }, reply);
     });
+}
+
+void open_encrypted_backup(DocumentText base64, std::shared_ptr<const Passphrase> passphrase, FileWorker& worker,
+                           ReplyHandle reply)
+{
+    worker.run([base64, passphrase] { return open_encrypted_answer(base64.view(), *passphrase); }, std::move(reply));
 }
 
 } // namespace pennaloft

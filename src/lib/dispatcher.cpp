@@ -88,9 +88,33 @@ void run_store_copy(Call& call, Context& context, ReplyHandle reply)
     context.worker.run([number] { return copy_answer(number); }, std::move(reply));
 }
 
+enum class PassphraseIs { Optional, Required };
+
+// A passphrase that was sent but cannot be used must not leave a backup unencrypted.
+bool refuse_unusable_passphrase(const Call& call, PassphraseIs need, ReplyHandle& reply)
+{
+    if (call.passphrase_kind == ArgumentKind::Missing && need == PassphraseIs::Optional)
+        return false;
+    if (call.passphrase_kind != ArgumentKind::Text || !call.passphrase || call.passphrase->empty()) {
+        reply->answer(Error{call.name + " needs a passphrase given as text that is not empty."});
+        return true;
+    }
+    return false;
+}
+
 void run_export_backup(Call& call, Context& context, ReplyHandle reply)
 {
-    export_backup(std::move(call.document), context.dialogs, context.worker, std::move(reply));
+    if (refuse_unusable_passphrase(call, PassphraseIs::Optional, reply))
+        return;
+    export_backup(std::move(call.document), context.dialogs, context.worker, std::move(reply),
+                  std::move(call.passphrase));
+}
+
+void run_decrypt_backup(Call& call, Context& context, ReplyHandle reply)
+{
+    if (refuse_unusable_passphrase(call, PassphraseIs::Required, reply))
+        return;
+    open_encrypted_backup(std::move(call.document), std::move(call.passphrase), context.worker, std::move(reply));
 }
 
 void run_import_backup(Call&, Context& context, ReplyHandle reply)
@@ -121,6 +145,8 @@ constexpr std::array commands{
     Command{"store_copy", Needs::CopyNumber, run_store_copy},
     Command{"export_backup", Needs::Document, run_export_backup},
     Command{"import_backup", Needs::Nothing, run_import_backup},
+    // document: the base64 of an encrypted backup's bytes, as the page read the file.
+    Command{"decrypt_backup", Needs::Document, run_decrypt_backup},
     Command{"print_title", Needs::Title, run_print_title},
 };
 

@@ -3,11 +3,13 @@
 // document where the table says one is needed.
 #pragma once
 
+#include "backup_crypto.hpp"
 #include "document_text.hpp"
 #include "file_dialog.hpp"
 #include "file_worker.hpp"
 #include "reply.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -22,6 +24,10 @@ struct Call {
     DocumentText document; // only with ArgumentKind::Text
     std::optional<double> number = std::nullopt; // args.number when it is a number
     std::optional<std::string> title = std::nullopt; // args.title when it is Unicode text
+    ArgumentKind passphrase_kind = ArgumentKind::Missing;
+    // args.passphrase, only with ArgumentKind::Text; shared, so that it exists once and is wiped
+    // when the last holder lets go.
+    std::shared_ptr<const Passphrase> passphrase = nullptr;
 };
 
 class Dispatcher {

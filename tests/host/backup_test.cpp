@@ -8,6 +8,8 @@
 
 #include <deque>
 
+#include <sodium.h>
+
 namespace pennaloft::testing {
 namespace {
 
@@ -40,11 +42,16 @@ protected:
     std::optional<FileWorker> worker;
     std::optional<Dispatcher> dispatcher;
 
-    Outcome call(const std::string& name, std::optional<std::string> document = std::nullopt)
+    Outcome call(const std::string& name, std::optional<std::string> document = std::nullopt,
+                 std::optional<std::string> passphrase = std::nullopt)
     {
         Outcome outcome;
         {
             Call call{name, document ? ArgumentKind::Text : ArgumentKind::Missing, document.value_or("")};
+            if (passphrase) {
+                call.passphrase_kind = ArgumentKind::Text;
+                call.passphrase = std::make_shared<const Passphrase>(*passphrase);
+            }
             if (!dispatcher) {
                 worker.emplace(main_loop.poster());
                 dispatcher.emplace(dialogs, *worker);
@@ -138,6 +145,71 @@ TEST_F(BackupTest, AddedExtensionNamingAnExistingFileAsksAgain)
     dialogs.answers = {scratch() / "may", std::nullopt};
     EXPECT_TRUE(is_null(call("export_backup", "lost")));
     EXPECT_EQ(read_bytes(scratch() / "may.pennaloft"), "keep me");
+}
+
+std::string base64_of(const std::string& bytes)
+{
+    std::string text(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                      sodium_base64_VARIANT_ORIGINAL);
+    text.resize(text.size() - 1); // the terminating NUL
+    return text;
+}
+
+TEST_F(BackupTest, EncryptedExportOpensOnlyWithItsPassphrase)
+{
+    const std::string document = "{\"accounts\":[{\"acct\":\"12345678\",\"routing\":\"011000015\"}]}";
+    dialogs.answers = {scratch() / "sealed"};
+    auto exported = call("export_backup", document, "plum tractor anthem 42");
+    ASSERT_EQ(text_of(exported), (scratch() / "sealed.pennaloft").string()) << error_of(exported);
+    std::string file = read_bytes(scratch() / "sealed.pennaloft");
+    EXPECT_TRUE(is_sealed_backup(file));
+    EXPECT_EQ(file.find("12345678"), std::string::npos) << "an account number in clear";
+    EXPECT_EQ(mode_of(scratch() / "sealed.pennaloft"), 0600u);
+
+    EXPECT_EQ(text_of(call("decrypt_backup", base64_of(file), "plum tractor anthem 42")), document);
+
+    std::string changed = file;
+    changed.back() = static_cast<char>(changed.back() ^ 1);
+    std::string not_text = *seal_backup("{\"name\":\"\xff\"}", Passphrase("p"), KdfCost{1, 8192});
+    struct {
+        const char* what;
+        std::string base64;
+        std::optional<std::string> passphrase;
+        std::string code;
+    } refused[] = {
+        {"a wrong passphrase", base64_of(file), "plum tractor anthem 43", std::string(wrong_passphrase_code)},
+        // Its one chunk is also the first: a wrong key and a change to it can't be told apart.
+        {"a changed file", base64_of(changed), "plum tractor anthem 42", std::string(wrong_passphrase_code)},
+        {"text that is not UTF-8", base64_of(not_text), "p", std::string(damaged_backup_code)},
+        {"not base64", "%%%", "p", std::string(damaged_backup_code)},
+        {"a plain backup", base64_of(document), "p", std::string(damaged_backup_code)},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(error_of(call("decrypt_backup", c.base64, c.passphrase)).starts_with("{\"code\":\"" + c.code + "\""));
+    }
+    EXPECT_EQ(error_of(call("decrypt_backup", base64_of(file))), "decrypt_backup needs a passphrase given as text that is not empty.");
+    EXPECT_EQ(error_of(call("decrypt_backup", base64_of(file), "")), "decrypt_backup needs a passphrase given as text that is not empty.");
+}
+
+TEST_F(BackupTest, APassphraseThatCannotBeUsedWritesNoPlainBackup)
+{
+    for (auto kind : {ArgumentKind::NotText, ArgumentKind::NotUnicode, ArgumentKind::Text}) {
+        Outcome outcome;
+        Call export_call{"export_backup", ArgumentKind::Text, "{}"};
+        export_call.passphrase_kind = kind;
+        if (kind == ArgumentKind::Text)
+            export_call.passphrase = std::make_shared<const Passphrase>("");
+        worker.emplace(main_loop.poster());
+        Dispatcher dispatcher(dialogs, *worker);
+        dispatcher.dispatch(std::move(export_call), make_reply([&outcome](Answer answer) {
+            ++outcome.answers;
+            outcome.last = std::move(answer);
+        }));
+        EXPECT_EQ(error_of(outcome), "export_backup needs a passphrase given as text that is not empty.");
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(BackupTest, ExportSizeLimit)

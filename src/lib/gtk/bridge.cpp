@@ -2,6 +2,8 @@
 
 #include "shared_object.hpp"
 
+#include <sodium.h>
+
 #include <memory>
 #include <string>
 
@@ -36,6 +38,30 @@ bool is_well_formed(JSCValue* string)
     return answer && jsc_value_is_boolean(answer) && jsc_value_to_boolean(answer);
 }
 
+// Straight from the converted bytes into the Passphrase, and those bytes wiped: no other copy
+// of it stays in the host's memory.
+void read_passphrase(JSCValue* value, Call& call)
+{
+    if (jsc_value_is_undefined(value))
+        return;
+    if (!jsc_value_is_string(value)) {
+        call.passphrase_kind = ArgumentKind::NotText;
+        return;
+    }
+    if (!is_well_formed(value)) {
+        call.passphrase_kind = ArgumentKind::NotUnicode;
+        return;
+    }
+    g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    call.passphrase_kind = ArgumentKind::Text;
+    call.passphrase = std::make_shared<const Passphrase>(std::string_view(data ? data : "", size));
+    // The GBytes was made for this call alone and is freed below.
+    if (data)
+        sodium_memzero(const_cast<char*>(data), size);
+}
+
 // The message comes from the web process: read only what is needed, and only as the types
 // expected, before anything runs.
 Call read_call(JSCValue* message)
@@ -68,6 +94,8 @@ Call read_call(JSCValue* message)
     g_autoptr(JSCValue) title = jsc_value_object_get_property(arguments, "title");
     if (jsc_value_is_string(title) && is_well_formed(title))
         call.title = string_bytes(title);
+    g_autoptr(JSCValue) passphrase = jsc_value_object_get_property(arguments, "passphrase");
+    read_passphrase(passphrase, call);
     return call;
 }
 

@@ -87,6 +87,46 @@ test("a file that is not a backup, or a refused question, changes nothing", asyn
   expect(JSON.stringify(await storedDoc(page))).toBe(before);
 });
 
+test("a plain browser offers no passphrase, and says that an encrypted backup needs the desktop program", async ({ page }) => {
+  await openApp(page, { doc: SOURCE, accept: true });
+  const before = JSON.stringify(await storedDoc(page));
+  // Only the host can seal a backup: Export gives the plain file at once, no passphrase asked.
+  await page.locator("#btnFile").click();
+  await Promise.all([page.waitForEvent("download"), page.locator("#menuExport").click()]);
+  await expect(page.locator("#bkSealDlg")).not.toBeVisible();
+
+  const seen = answerDialogs(page);
+  await page.locator('.tabs [data-tab="register"]').click();
+  // The container's magic, then bytes only the host could open.
+  const sealed = Buffer.concat([Buffer.from("\x89PENLOFT\r\n\x1a\n", "latin1"), Buffer.from([1, 2]), Buffer.alloc(120, 7)]);
+  await page.locator("#restoreFile").setInputFiles({ name: "pennaloft-backup.pennaloft", mimeType: "", buffer: sealed });
+  await expect.poll(() => seen).toEqual([
+    "This backup is encrypted. Only the Pennaloft desktop program can open it, with the backup's passphrase.",
+  ]);
+  await expect(page.locator("#bkOpenDlg")).not.toBeVisible();
+  expect(JSON.stringify(await storedDoc(page))).toBe(before);
+});
+
+test("images and fonts of a backup whose base64 is damaged are left out, and the user is told", async ({ page }) => {
+  const png = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+  const damaged = docWith([{ id: "a1", name: "Harbor Studio", logo: png, signature: "data:image/png;base64,iVBOR*w0KGgo=" }], {
+    fonts: [{ id: "f1", name: "Cut Sans", data: "data:font/ttf;base64,AAEAAAAL$" }],
+  });
+  await openApp(page, { doc: docWith([{ id: "z9", name: "This computer" }]), accept: true });
+  const seen = answerDialogs(page);
+  await page.locator('.tabs [data-tab="register"]').click();
+  await page.locator("#restoreFile").setInputFiles({ name: "b.json", mimeType: "application/json", buffer: Buffer.from(JSON.stringify(damaged)) });
+  await answerReplace(page, "Replace Everything");
+  await expect.poll(() => seen.length).toBe(1);
+  expect(seen[0]).toBe(
+    "Backup restored. Some of its images or fonts were damaged and couldn't be read, so they were left out: " +
+      "the signature of Harbor Studio, the font file Cut Sans.",
+  );
+  const doc = await storedDoc(page);
+  const account = (doc.accounts as Array<Record<string, unknown>>)[0]!;
+  expect([account.logo, account.signature, doc.fonts]).toEqual([png, null, []]);
+});
+
 // Damaged files: each must end in a page that draws its preview and prints a check.
 test.describe("damaged backups and state files", () => {
   const deepList = (depth: number) => "[".repeat(depth) + "]".repeat(depth);
