@@ -47,8 +47,14 @@ export function fillBoundControls(): void {
     for (const el of all<Control>(row.selector)) {
       if (isBeingEdited(el)) continue;
       const value = row.shown(S, a, el.dataset, el.id);
-      if (isCheckbox(el)) el.checked = !!value;
-      else el.value = value === undefined || value === null ? "" : String(value);
+      // Written only when it differs: a written value makes the browser style the control again,
+      // and after most edits nearly every control already shows what it should.
+      if (isCheckbox(el)) {
+        if (el.checked !== !!value) el.checked = !!value;
+      } else {
+        const text = value === undefined || value === null ? "" : String(value);
+        if (el.value !== text) el.value = text;
+      }
     }
   }
 }
