@@ -10,6 +10,7 @@ import type { PpTemplate } from "../state/types";
 import { all, byId } from "../shell/dom";
 import { download } from "./download";
 import { markSent, positivePayFile, ppFileName, type PpRange } from "./positive-pay";
+import { bindRecords, renderRecords } from "./pp-records-editor";
 
 const SAMPLE_LINES = 6;
 
@@ -81,6 +82,7 @@ function renderEditor(): void {
       ? "Each column is exactly its width. Numbers are right-aligned, other texts left-aligned and filled with spaces; a payee name longer than its column is cut."
       : "Width 0 leaves a value as long as it is. A width zero-pads numbers when asked to, and is the longest a payee name may be.";
   if (t) renderColumns(t);
+  renderRecords(t);
   renderSample();
 }
 
@@ -236,6 +238,11 @@ export function bindPositivePay(): void {
     });
   }
   editor.addEventListener("input", onEditorInput);
+  bindRecords(chosen, (redraw) => {
+    save();
+    if (redraw) renderRecords(chosen());
+    renderSample();
+  });
   byId("ppCols").addEventListener("click", onColumnClick);
   byId("btnPpAddCol").addEventListener("click", () => {
     const t = chosen();
