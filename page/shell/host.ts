@@ -11,6 +11,7 @@ export type CommandName =
   | "store_copy"
   | "export_backup"
   | "import_backup"
+  | "open_payments"
   | "print_title";
 
 interface MessageHandler {
