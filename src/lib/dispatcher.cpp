@@ -1,6 +1,7 @@
 #include "dispatcher.hpp"
 
 #include "backup.hpp"
+#include "payments_file.hpp"
 #include "print_job.hpp"
 #include "state_store.hpp"
 #include "text.hpp"
@@ -98,6 +99,11 @@ void run_import_backup(Call&, Context& context, ReplyHandle reply)
     import_backup(context.dialogs, context.worker, std::move(reply));
 }
 
+void run_open_payments(Call&, Context& context, ReplyHandle reply)
+{
+    open_payments(context.dialogs, context.worker, std::move(reply));
+}
+
 void run_print_title(Call& call, Context&, ReplyHandle reply)
 {
     set_print_title(std::move(*call.title));
@@ -121,6 +127,7 @@ constexpr std::array commands{
     Command{"store_copy", Needs::CopyNumber, run_store_copy},
     Command{"export_backup", Needs::Document, run_export_backup},
     Command{"import_backup", Needs::Nothing, run_import_backup},
+    Command{"open_payments", Needs::Nothing, run_open_payments},
     Command{"print_title", Needs::Title, run_print_title},
 };
 
