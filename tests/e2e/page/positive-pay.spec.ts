@@ -10,6 +10,9 @@ function rec(id: string, no: string, payee: string, amountCents: number, extra: 
   };
 }
 
+const READY_NAMES = [
+  "Generic CSV", "Generic fixed width", "Payee Positive Pay CSV", "Fixed width with header and trailer", "Fixed width, issues and voids counted",
+];
 const BAKERY = { id: "a1", name: "Main Street Bakery", acct: "12345678", routing: "123456780" };
 const CHECKS = [
   rec("r1", "1001", "Acme Supply", 1),
@@ -62,7 +65,7 @@ const todayInPage = (page: Page) =>
 
 test("exports the unsent checks through the dialog, marks them, then sends again only by date", async ({ page }) => {
   await openDialog(page);
-  await expect(page.locator("#ppTemplate option")).toHaveText(["Generic CSV", "Generic fixed width", "Payee Positive Pay CSV"]);
+  await expect(page.locator("#ppTemplate option")).toHaveText(READY_NAMES);
   await page.selectOption("#ppTemplate", { label: "Payee Positive Pay CSV" });
 
   const { name, text } = await exportFile(page);
@@ -202,8 +205,8 @@ test("a new format from a ready one, and deleting it after the question", async 
 
   await page.click("#btnPpDelete");
   await expect.poll(() => asked).toEqual(['Delete the bank format "First National"?']);
-  await expect(page.locator("#ppTemplate option")).toHaveText(["Generic CSV", "Generic fixed width", "Payee Positive Pay CSV"]);
-  expect((await storedDoc(page)).accounts[0].ppTemplates).toHaveLength(3);
+  await expect(page.locator("#ppTemplate option")).toHaveText(READY_NAMES);
+  expect((await storedDoc(page)).accounts[0].ppTemplates).toHaveLength(READY_NAMES.length);
 });
 
 test("an account without an account number is refused with a sentence, and nothing is marked", async ({ page }) => {
