@@ -3,6 +3,8 @@
 // checked, and the valid rows added to the run together once the user says so.
 import { esc, today } from "../state/arith";
 import { A, S, saveNow } from "../state/store";
+import type { CheckDraft } from "../state/types";
+import { sheetLayoutFor } from "../compose/sheet";
 import { byId } from "../shell/dom";
 import { hasHost, invoke } from "../shell/host";
 import { renderPayees, renderPreview, renderRun } from "../shell/render";
@@ -14,6 +16,7 @@ import {
 import { type ImportTable, readPaymentsFile } from "./import-read";
 import { addImported, type ImportPlan, planImport } from "./import-rows";
 import { pendingPrint } from "./pending";
+import { fitProblem } from "./validate";
 import { offeredNo } from "./write";
 
 /** Rows the dialog shows of the file; the checks are made from all of them. */
@@ -64,7 +67,10 @@ function mappingFor(o: Pick<Open, "table" | "headerRow">): ImportMapping {
 }
 
 function replan(o: Open): void {
-  o.plan = planImport(S, A(), o.table.rows, o.headerRow, o.mapping, today());
+  const a = A();
+  // The run refuses to print a check whose payee or amount can't be shown whole; better said now, row by row.
+  const unfit = (c: CheckDraft) => fitProblem(sheetLayoutFor(a, c, "print").fit);
+  o.plan = planImport(S, a, o.table.rows, o.headerRow, o.mapping, today(), unfit);
 }
 
 function renderHeaderChoice(o: Open): void {

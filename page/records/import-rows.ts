@@ -167,6 +167,8 @@ function described(c: Pick<CheckDraft, "payee" | "amountCents" | "date">): strin
 /**
  * Reads every row after the header row (all rows when there is none) into a check or a reason
  * for refusing it. Blank rows are passed over. Rows without a date column take `today`.
+ * `unfit` gives the reason a check could not print whole on the account's checks (a payee too
+ * long for the pay-to line), measured by the page; empty when it prints.
  */
 export function planImport(
   doc: Pick<StateDoc, "checks" | "run">,
@@ -175,6 +177,7 @@ export function planImport(
   headerRow: number,
   mapping: ImportMapping,
   today: string,
+  unfit: (c: CheckDraft) => string = () => "",
 ): ImportPlan {
   const plan: ImportPlan = { checks: [], refused: [], duplicates: [] };
   const run = runOf(doc, a.id);
@@ -232,6 +235,11 @@ export function planImport(
       address,
       itemsText: cellOf(row, mapping, "items").replace(/\r\n?/g, "\n").trim(),
     };
+    const problem = unfit(check);
+    if (problem) {
+      refuse(problem);
+      continue;
+    }
     const inRegister = doc.checks.find((r) => sameId(r.acctId, a.id) && sameCheck(r, check));
     const inRun = run.find((r) => sameCheck(r, check));
     const inFile = plan.checks.find((c) => sameCheck(c.check, check));

@@ -257,6 +257,15 @@ describe("rows into the run", () => {
     expect(plan.refused).toEqual([{ row: 3, text: "Check number 1001 is already in the run." }]);
   });
 
+  it("a check that could not print whole is refused with the page's reason, and the numbers close up", () => {
+    const d = doc();
+    const rows = [["Payee", "Amount"], ["Acme", "5"], ["A payee far too long", "6"], ["Beta", "7"]];
+    const unfit = (c: { payee: string }) => (c.payee.length > 10 ? "The payee's name is too long for the pay-to line." : "");
+    const plan = planImport(d, d.accounts[0]!, rows, 0, guessMapping(rows[0]!), "2026-03-01", unfit);
+    expect(plan.refused).toEqual([{ row: 3, text: "The payee's name is too long for the pay-to line." }]);
+    expect(plan.checks.map((c) => [c.row, c.check.no])).toEqual([[2, "1001"], [4, "1002"]]);
+  });
+
   it("adding puts the checks in the run in the file's order and saves their payees", () => {
     const d = doc();
     const a = d.accounts[0]!;

@@ -122,3 +122,13 @@ test("a file that can't be read says why on the form, and opens no dialog", asyn
   );
   await expect(page.locator("#impDlg")).toBeHidden();
 });
+
+test("a payee too long for the pay-to line is refused at the import, not when the run prints", async ({ page }) => {
+  await openApp(page, { doc: docWith([ACCOUNT]), accept: true });
+  const long = "Northwind Paper and Packaging Supply Company of the Greater Harbor Area, Incorporated, Accounts Receivable Department";
+  await choose(page, "long.csv", Buffer.from(`Payee,Amount\nAcme,5.00\n"${long}",6.00\nBeta,7.00\n`));
+  await expect(page.locator("#impRefused li")).toHaveText([
+    "Row 3: The payee's name is too long for the pay-to line, even in smaller type. Shorten it, or move the field under Layout & alignment.",
+  ]);
+  await expect(page.locator("#impSummary")).toHaveText("2 checks are ready to add to the run, numbered 1001 to 1002. 1 row can't be added and is left out:");
+});
