@@ -23,6 +23,7 @@ import { bindRun, renderRunInfo, renderRunList } from "./records/run-view";
 import { bindBackup } from "./records/backup";
 import { bindCopies } from "./records/copies";
 import { bindPositivePay, renderPositivePay } from "./records/positive-pay-dialog";
+import { bindImport } from "./records/import-dialog";
 import { bindPreview, previewContainers } from "./compose/fit";
 import { bindDrag } from "./editors/preview-drag";
 import { registerMicr, registerScaleMicr } from "./compose/micr";
@@ -107,6 +108,7 @@ async function start(): Promise<void> {
   bindBackup();
   bindCopies();
   bindPositivePay();
+  bindImport();
   bindTerms();
   bindTour();
   frameBannerTest();

@@ -67,6 +67,18 @@ function micrDataUrl() {
   return bytes.length ? "data:font/ttf;base64," + bytes.toString("base64") : "";
 }
 
+// read-excel-file takes fflate's unzip() from page/records/import-unzip.ts, which inflates in
+// this thread: fflate would otherwise start a worker from a blob URL, which the policy blocks.
+const READ_EXCEL_FFLATE = "page/records/import-unzip.ts";
+const syncUnzip = {
+  name: "sync-unzip",
+  setup(b) {
+    b.onResolve({ filter: /^fflate$/ }, (args) =>
+      /[\\/]node_modules[\\/]read-excel-file[\\/]/.test(args.importer) ? { path: join(root, READ_EXCEL_FFLATE) } : undefined,
+    );
+  },
+};
+
 async function bundle(entry, loader) {
   const result = await build({
     entryPoints: [join(root, entry)],
@@ -78,6 +90,7 @@ async function bundle(entry, loader) {
     legalComments: "none",
     charset: "utf8",
     external: ["fonts/*"],
+    plugins: loader === "css" ? [] : [syncUnzip],
     define: loader === "css" ? undefined : { __BUILTIN_MICR__: JSON.stringify(micrDataUrl()) },
     logLevel: "warning",
   });

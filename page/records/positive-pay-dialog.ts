@@ -10,6 +10,7 @@ import type { PpTemplate } from "../state/types";
 import { all, byId, isBeingEdited, refill, statusLine } from "../shell/dom";
 import { download } from "./download";
 import { markSent, positivePayFile, ppExportResult, ppFileName, type PpRange } from "./positive-pay";
+import { bindRecords, renderRecords } from "./pp-records-editor";
 
 const SAMPLE_LINES = 6;
 
@@ -80,6 +81,7 @@ function renderEditor(): void {
       ? "Each column is exactly its width. Numbers are right-aligned, other texts left-aligned and filled with spaces; a payee name longer than its column is cut."
       : "Width 0 leaves a value as long as it is. A width zero-pads numbers when asked to, and is the longest a payee name may be.";
   if (t) renderColumns(t);
+  renderRecords(t);
   renderSample();
 }
 
@@ -232,6 +234,7 @@ export function bindPositivePay(): void {
     });
   }
   editor.addEventListener("input", onEditorInput);
+  bindRecords(chosen, (write) => commit(write, (wrote) => (wrote === false ? [] : ["ppTemplates"])));
   byId("ppCols").addEventListener("click", onColumnClick);
   byId("btnPpAddCol").addEventListener("click", () => {
     const t = chosen();

@@ -87,6 +87,76 @@ describe("the ready formats over the unsent checks", () => {
   });
 });
 
+describe("fixed width with header and trailer records", () => {
+  // 1001 issued for $0.01, 1003 issued for $1,234.56, 1004 voided for $50.00.
+  const checks = () => fixture().filter((r) => r.no !== "1002");
+  const NOW = new Date(2026, 2, 5, 14, 7, 9);
+  const file = (t: PpTemplate) => {
+    const result = positivePayFile(ACCOUNT, checks(), t, UNSENT, NOW);
+    if (!result.ok) throw new Error(result.message);
+    return result.text;
+  };
+
+  it.each([
+    [
+      "fixed-ht",
+      ["H", "000012345678", "03052026", " ".repeat(59), "\r\n"].join("") +
+        ["D", "000012345678", "0000001001", "000000000001", "03022026", "I", "Acme Supply".padEnd(36), "\r\n"].join("") +
+        ["D", "000012345678", "0000001003", "000000123456", "03042026", "I", "Zoe Bronte".padEnd(36), "\r\n"].join("") +
+        ["D", "000012345678", "0000001004", "000000005000", "02272026", "V", "Old Payee".padEnd(36), "\r\n"].join("") +
+        // count of detail records, then their total in cents (the void's amount with them)
+        ["T", "000012345678", "00000003", "000000128457", " ".repeat(47), "\r\n"].join(""),
+    ],
+    [
+      "fixed-iv",
+      ["10", "000000012345678", "202603051407", " ".repeat(51), "\r\n"].join("") +
+        ["20", "000000012345678", "0000001001", "20260302", "000000000001", "I", "Acme Supply".padEnd(32), "\r\n"].join("") +
+        ["20", "000000012345678", "0000001003", "20260304", "000000123456", "I", "Zoe Bronte".padEnd(32), "\r\n"].join("") +
+        ["20", "000000012345678", "0000001004", "20260227", "000000005000", "V", "Old Payee".padEnd(32), "\r\n"].join("") +
+        // issues, voids, all records, total in cents
+        ["90", "000000012345678", "0000002", "0000001", "0000003", "00000000128457", " ".repeat(28), "\r\n"].join(""),
+    ],
+  ])("%s gives exactly the expected bytes, every record 80 wide", (id, expected) => {
+    const text = file(ready(id));
+    expect(text).toBe(expected);
+    expect(new Set(text.split("\r\n").slice(0, -1).map((l) => l.length))).toEqual(new Set([80]));
+  });
+
+  it("each field takes its own alignment and fill; a filler is only its fill", () => {
+    const t = ready("fixed");
+    t.lineEnd = "LF";
+    t.headerRecord = [
+      { field: "constant", width: 4, value: "HD", format: "", align: "right", pad: " " },
+      { field: "count", width: 5, value: "", format: "", align: "left", pad: " " },
+      { field: "created", width: 10, value: "", format: "HHmmss", align: "right", pad: "0" },
+      { field: "filler", width: 3, value: "ignored", format: "", align: "left", pad: "0" },
+    ];
+    t.trailerRecord = [{ field: "voids", width: 3, value: "", format: "", align: "right", pad: "0" }];
+    const lines = file(t).split("\n");
+    expect(lines[0]).toBe("  HD3    0000140709000");
+    expect(lines[4]).toBe("001");
+  });
+
+  it.each<[string, (t: PpTemplate) => void, string]>([
+    ["a field too narrow for its value", (t) => { t.trailerRecord.find((p) => p.field === "total")!.width = 5; },
+      "The trailer record's total amount in cents needs 6 characters but its field is 5 wide."],
+    ["an account number longer than its field", (t) => { t.headerRecord.find((p) => p.field === "acct")!.width = 6; },
+      "The header record's bank account number needs 8 characters but its field is 6 wide."],
+    ["a field without a width", (t) => { t.headerRecord[3]!.width = 0; }, "The filler field of the header record needs a width."],
+  ])("refused: %s", (_, bend, message) => {
+    const t = ready("fixed-ht");
+    bend(t);
+    const result = positivePayFile(ACCOUNT, checks(), t, UNSENT, NOW);
+    expect(result.ok ? "(no refusal)" : result.message).toBe(message);
+  });
+
+  it("a delimited file has neither record, and a template without them is as before", () => {
+    const csv = { ...ready("csv"), headerRecord: ready("fixed-ht").headerRecord };
+    expect(file(csv).startsWith("Account,Check Number")).toBe(true);
+    expect(file(ready("fixed")).split("\r\n")[0]!.slice(0, 12)).toBe("000012345678");
+  });
+});
+
 describe("which checks go", () => {
   const numbersAndCodes = (template: PpTemplate, range: PpRange, checks = fixture()) => {
     const result = positivePayFile(ACCOUNT, checks, template, range);

@@ -3,8 +3,8 @@
 import { fileNameOf, type DownloadOutcome } from "./download-outcome";
 import { fmtDate } from "../state/arith";
 import { sameId, storedNumber } from "../state/doc";
-import { PP_FIELD_LABELS } from "../state/pp-templates";
-import type { Account, CheckRecord, PpColumn, PpTemplate } from "../state/types";
+import { PP_FIELD_LABELS, PP_RECORD_FIELD_LABELS } from "../state/pp-templates";
+import type { Account, CheckRecord, PpColumn, PpRecordPart, PpTemplate } from "../state/types";
 import { byNumber, fileStem } from "./csv";
 import { spreadsheetText, withoutFormulaStart } from "./spreadsheet";
 
@@ -153,6 +153,10 @@ function refusalBefore(account: Account, template: PpTemplate, range: PpRange): 
   if (template.kind === "fixed") {
     const none = template.columns.find((c) => c.width < 1);
     if (none) return { message: `The ${PP_FIELD_LABELS[none.field]} column needs a width in a fixed-width file.` };
+    for (const [which, parts] of [["header", template.headerRecord], ["trailer", template.trailerRecord]] as const) {
+      const empty = parts.find((p) => p.width < 1);
+      if (empty) return { message: `The ${PP_RECORD_FIELD_LABELS[empty.field]} field of the ${which} record needs a width.` };
+    }
   }
   if (range.kind === "dates" && !(ISO_DATE.test(range.from) && ISO_DATE.test(range.to) && range.from <= range.to)) {
     return { message: "Choose a first and a last date, the first no later than the last." };
@@ -166,6 +170,73 @@ function emptyRange(range: PpRange): string {
     : `No checks of this account are dated from ${fmtDate(range.from)} to ${fmtDate(range.to)}.`;
 }
 
+/** What the header and trailer records may tell about the file's checks. */
+interface FileTotals {
+  count: number;
+  issues: number;
+  voids: number;
+  cents: number;
+}
+
+/** The moment the file is made, as a creation field's pattern spells it in local time. */
+export function creationStamp(now: Date, format: string): string {
+  const two = (n: number) => String(n).padStart(2, "0");
+  const parts: Record<string, string> = {
+    YYYY: String(now.getFullYear()).padStart(4, "0"),
+    YY: two(now.getFullYear() % 100),
+    MM: two(now.getMonth() + 1),
+    DD: two(now.getDate()),
+    HH: two(now.getHours()),
+    mm: two(now.getMinutes()),
+    ss: two(now.getSeconds()),
+  };
+  return format.replace(/YYYY|YY|MM|DD|HH|mm|ss/g, (token) => parts[token]!);
+}
+
+function partText(part: PpRecordPart, account: Account, totals: FileTotals, now: Date): string {
+  switch (part.field) {
+    case "constant":
+      return asciiText(part.value);
+    case "acct":
+      return asciiText(account.acct);
+    case "created":
+      return creationStamp(now, part.format);
+    case "count":
+      return String(totals.count);
+    case "total":
+      return String(totals.cents);
+    case "issues":
+      return String(totals.issues);
+    case "voids":
+      return String(totals.voids);
+    case "filler":
+      return "";
+  }
+}
+
+/** A header or trailer record: each field exactly its width, or the reason it cannot be. */
+function recordLine(which: "header" | "trailer", parts: readonly PpRecordPart[], account: Account, totals: FileTotals, now: Date): Refusal | string {
+  let line = "";
+  for (const part of parts) {
+    const text = partText(part, account, totals, now);
+    if (text.length > part.width) {
+      return {
+        message:
+          `The ${which} record's ${PP_RECORD_FIELD_LABELS[part.field]} needs ${text.length} characters ` +
+          `but its field is ${part.width} wide.`,
+      };
+    }
+    line += part.align === "right" ? text.padStart(part.width, part.pad) : text.padEnd(part.width, part.pad);
+  }
+  return line;
+}
+
+function totalsOf(entries: readonly PpEntry[]): FileTotals {
+  const voids = entries.filter((e) => e.code === "void").length;
+  const cents = entries.reduce((sum, e) => sum + storedNumber(e.check.amountCents, 0), 0);
+  return { count: entries.length, issues: entries.length - voids, voids, cents };
+}
+
 /**
  * The whole file for `account` over the range, or the reason there can be none. Every line ends
  * with the template's line end. The text is printable ASCII, so its bytes are its characters.
@@ -175,6 +246,7 @@ export function positivePayFile(
   allChecks: readonly CheckRecord[],
   template: PpTemplate,
   range: PpRange,
+  now: Date = new Date(),
 ): PpResult {
   const early = refusalBefore(account, template, range);
   if (early) return { ok: false, message: early.message };
@@ -206,6 +278,14 @@ export function positivePayFile(
       cells.push(NUMERIC.has(column.field) ? text.padStart(column.width, " ") : text.padEnd(column.width, " "));
     }
     lines.push(cells.join(template.kind === "delimited" ? template.delimiter : ""));
+  }
+  if (template.kind === "fixed") {
+    const totals = totalsOf(entries);
+    const header = template.headerRecord.length ? recordLine("header", template.headerRecord, account, totals, now) : null;
+    const trailer = template.trailerRecord.length ? recordLine("trailer", template.trailerRecord, account, totals, now) : null;
+    for (const record of [header, trailer]) if (record !== null && typeof record !== "string") return { ok: false, message: record.message };
+    if (typeof header === "string") lines.unshift(header);
+    if (typeof trailer === "string") lines.push(trailer);
   }
   const end = template.lineEnd === "LF" ? "\n" : "\r\n";
   const checks = [...new Set(entries.map((e) => e.check))];

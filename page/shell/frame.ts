@@ -160,6 +160,10 @@ export function bindFrame(): void {
     closeFileMenu();
     byId("btnRestore").click();
   });
+  byId("menuImportPayments").addEventListener("click", () => {
+    closeFileMenu();
+    byId("btnImport").click();
+  });
   byId("menuAbout").addEventListener("click", () => {
     closeFileMenu();
     const about = byId<HTMLDialogElement>("aboutDlg");

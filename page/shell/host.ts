@@ -12,6 +12,7 @@ export type CommandName =
   | "export_backup"
   | "import_backup"
   | "decrypt_backup"
+  | "open_payments"
   | "print_title";
 
 interface MessageHandler {

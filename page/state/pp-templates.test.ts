@@ -12,8 +12,11 @@ function normalized(account: Record<string, unknown>, checks: unknown[] = []): S
 const account = (doc: StateDoc): Account => doc.accounts[0]!;
 
 describe("Positive Pay templates in the state document", () => {
-  it("a new account and an account from before templates both start with the three ready ones", () => {
-    const names = ["Generic CSV", "Generic fixed width", "Payee Positive Pay CSV"];
+  it("a new account and an account from before templates both start with the ready ones", () => {
+    const names = [
+      "Generic CSV", "Generic fixed width", "Payee Positive Pay CSV", "Fixed width with header and trailer",
+      "Fixed width, issues and voids counted",
+    ];
     expect(newAccount("x").ppTemplates.map((t) => t.name)).toEqual(names);
     const older = account(normalized({}));
     expect(older.ppTemplates.map((t) => t.name)).toEqual(names);
@@ -54,6 +57,21 @@ describe("Positive Pay templates in the state document", () => {
         expect.objectContaining({ id: "x", name: "B", bankNote: "keep" }),
         expect.objectContaining({ id: "x-3", name: "C" }),
       ],
+    ],
+    [
+      "header and trailer fields: unknown ones go, widths, alignments, fills and formats fall back",
+      [{
+        id: "r", kind: "fixed", headerRecord: [
+          { field: "constant", width: "3", value: "HDR", align: "middle", pad: "*" }, { field: "memo", width: 4 },
+          { field: "created", width: 12, format: "DD.MM.YY" }, "x",
+        ], trailerRecord: "none",
+      }],
+      [expect.objectContaining({
+        id: "r", kind: "fixed", trailerRecord: [], headerRecord: [
+          { field: "constant", width: 3, value: "HDR", format: "", align: "left", pad: " " },
+          { field: "created", width: 12, value: "", format: "YYYYMMDD", align: "left", pad: " " },
+        ],
+      })],
     ],
   ])("%s", (_, stored, expected) => {
     expect(account(normalized({ ppTemplates: stored })).ppTemplates).toEqual(expected);

@@ -1,6 +1,6 @@
 // Positive Pay file formats kept with each account: the ready ones a new account starts with,
 // and the repair of stored ones, which a hand-edited backup or an older version may have bent.
-import type { Account, PpColumn, PpField, PpTemplate } from "./types";
+import type { Account, PpColumn, PpField, PpRecordField, PpRecordPart, PpTemplate } from "./types";
 
 /** Every column a template can hold, with the name the editor and the messages give it. */
 export const PP_FIELD_LABELS: Readonly<Record<PpField, string>> = Object.freeze({
@@ -15,6 +15,22 @@ export const PP_FIELD_LABELS: Readonly<Record<PpField, string>> = Object.freeze(
 });
 
 export const PP_FIELDS = Object.keys(PP_FIELD_LABELS) as PpField[];
+
+/** Every field a header or trailer record can hold, with its name in the editor and the messages. */
+export const PP_RECORD_FIELD_LABELS: Readonly<Record<PpRecordField, string>> = Object.freeze({
+  constant: "record type constant",
+  acct: "bank account number",
+  created: "file creation date and time",
+  count: "record count",
+  total: "total amount in cents",
+  issues: "issue count",
+  voids: "void count",
+  filler: "filler",
+});
+
+export const PP_RECORD_FIELDS = Object.keys(PP_RECORD_FIELD_LABELS) as PpRecordField[];
+/** How a file creation field may spell the moment the file was made. */
+export const PP_CREATED_FORMATS: readonly string[] = ["YYYYMMDD", "MMDDYYYY", "YYMMDD", "MMDDYY", "HHmm", "HHmmss", "YYYYMMDDHHmm", "YYMMDDHHmm"];
 export const PP_DATE_FORMATS: readonly PpTemplate["dateFormat"][] = ["MMDDYYYY", "MM/DD/YYYY", "YYYYMMDD", "YYYY-MM-DD"];
 export const PP_DELIMITERS: readonly string[] = [",", ";", "|", "\t"];
 
@@ -23,6 +39,19 @@ export const PP_MAX_WIDTH = 200;
 
 function column(field: PpField, width: number, title: string, value = ""): PpColumn {
   return { field, width, title, value };
+}
+
+/** A field of a header or trailer record; numbers right-aligned with zeros, texts left with spaces. */
+export function recordPart(field: PpRecordField, width: number, value = ""): PpRecordPart {
+  const numeric = field === "acct" || field === "count" || field === "total" || field === "issues" || field === "voids";
+  return {
+    field,
+    width,
+    value: field === "constant" ? value : "",
+    format: field === "created" ? value || "YYYYMMDD" : "",
+    align: numeric ? "right" : "left",
+    pad: numeric ? "0" : " ",
+  };
 }
 
 function template(id: string, name: string, changes: Partial<PpTemplate>): PpTemplate {
@@ -42,11 +71,13 @@ function template(id: string, name: string, changes: Partial<PpTemplate>): PpTem
     voidCode: "V",
     voidAlone: false,
     lineEnd: "CRLF",
+    headerRecord: [],
+    trailerRecord: [],
     ...changes,
   };
 }
 
-/** Fresh copies of the three ready formats, so that no two accounts share one. */
+/** Fresh copies of the ready formats, so that no two accounts share one. */
 export function readyTemplates(): PpTemplate[] {
   return [
     template("csv", "Generic CSV", {
@@ -84,6 +115,50 @@ export function readyTemplates(): PpTemplate[] {
         column("date", 0, "Issue Date"),
         column("payee", 50, "Payee"),
         column("code", 0, "Status"),
+      ],
+    }),
+    // Detail lines of 80 characters between a header naming the account and the day, and a
+    // trailer with the count and the total: the shape most banks' fixed-width layouts share.
+    template("fixed-ht", "Fixed width with header and trailer", {
+      kind: "fixed",
+      dateFormat: "MMDDYYYY",
+      amountFormat: "cents",
+      padNo: true,
+      padAcct: true,
+      columns: [
+        column("constant", 1, "Record Type", "D"),
+        column("acct", 12, "Account"),
+        column("no", 10, "Check Number"),
+        column("amount", 12, "Amount"),
+        column("date", 8, "Issue Date"),
+        column("code", 1, "Status"),
+        column("payee", 36, "Payee"),
+      ],
+      headerRecord: [recordPart("constant", 1, "H"), recordPart("acct", 12), recordPart("created", 8, "MMDDYYYY"), recordPart("filler", 59)],
+      trailerRecord: [recordPart("constant", 1, "T"), recordPart("acct", 12), recordPart("count", 8), recordPart("total", 12), recordPart("filler", 47)],
+    }),
+    // Numbered record types, the time of day in the header and the issues and voids counted apart.
+    template("fixed-iv", "Fixed width, issues and voids counted", {
+      kind: "fixed",
+      dateFormat: "YYYYMMDD",
+      amountFormat: "cents",
+      padNo: true,
+      padAcct: true,
+      columns: [
+        column("constant", 2, "Record Type", "20"),
+        column("acct", 15, "Account"),
+        column("no", 10, "Check Number"),
+        column("date", 8, "Issue Date"),
+        column("amount", 12, "Amount"),
+        column("code", 1, "Status"),
+        column("payee", 32, "Payee"),
+      ],
+      issueCode: "I",
+      voidCode: "V",
+      headerRecord: [recordPart("constant", 2, "10"), recordPart("acct", 15), recordPart("created", 12, "YYYYMMDDHHmm"), recordPart("filler", 51)],
+      trailerRecord: [
+        recordPart("constant", 2, "90"), recordPart("acct", 15), recordPart("issues", 7), recordPart("voids", 7),
+        recordPart("count", 7), recordPart("total", 14), recordPart("filler", 28),
       ],
     }),
   ];
@@ -129,6 +204,25 @@ function repairColumn(stored: Record<string, unknown>): PpColumn | null {
   return { ...stored, field, width: width(stored.width), title: text(stored.title, fresh.title), value: text(stored.value, "") };
 }
 
+function repairPart(stored: Record<string, unknown>): PpRecordPart | null {
+  if (!PP_RECORD_FIELDS.includes(stored.field as PpRecordField)) return null;
+  const fresh = recordPart(stored.field as PpRecordField, 0);
+  return {
+    ...stored,
+    field: fresh.field,
+    width: width(stored.width),
+    value: text(stored.value, fresh.value),
+    format: fresh.field === "created" ? oneOf(stored.format, PP_CREATED_FORMATS, "YYYYMMDD") : text(stored.format, ""),
+    align: oneOf(stored.align, ["left", "right"] as const, fresh.align),
+    pad: oneOf(stored.pad, [" ", "0"] as const, fresh.pad),
+  };
+}
+
+function repairParts(stored: unknown): PpRecordPart[] {
+  if (!Array.isArray(stored)) return [];
+  return stored.filter(isRecord).map(repairPart).filter((p): p is PpRecordPart => p !== null);
+}
+
 /**
  * A stored template as the file writer can trust it: every key present with a value it knows;
  * unknown columns are dropped, widths are whole numbers from 0 to PP_MAX_WIDTH. Unknown keys stay.
@@ -154,6 +248,8 @@ export function repairTemplate(stored: Record<string, unknown>, fallbackId: stri
     voidCode: text(stored.voidCode, base.voidCode),
     voidAlone: bool("voidAlone"),
     lineEnd: oneOf(stored.lineEnd, ["CRLF", "LF"] as const, base.lineEnd),
+    headerRecord: repairParts(stored.headerRecord),
+    trailerRecord: repairParts(stored.trailerRecord),
   };
 }
 
@@ -235,4 +331,31 @@ export function addTemplate(account: Account, from: string, id: string): PpTempl
   account.ppTemplates.push(made);
   account.ppTemplateId = id;
   return made;
+}
+
+/** Writes one setting of a header or trailer field: its content, width, text, format, alignment or fill. */
+export function setPartValue(p: PpRecordPart, key: string, value: string): boolean {
+  if (key === "field") {
+    if (!PP_RECORD_FIELDS.includes(value as PpRecordField)) return false;
+    const fresh = recordPart(value as PpRecordField, p.width, value === "constant" ? p.value : "");
+    Object.assign(p, { field: fresh.field, format: fresh.format, align: fresh.align, pad: fresh.pad, value: fresh.value });
+  } else if (key === "width") p.width = width(value.trim() === "" ? 0 : value);
+  else if (key === "value") p.value = value;
+  else if (key === "format") {
+    if (!PP_CREATED_FORMATS.includes(value)) return false;
+    p.format = value;
+  } else if (key === "align") {
+    if (value !== "left" && value !== "right") return false;
+    p.align = value;
+  } else if (key === "pad") {
+    if (value !== " " && value !== "0") return false;
+    p.pad = value;
+  } else return false;
+  return true;
+}
+
+/** A new field for a header or trailer record, as wide as its content usually is. */
+export function newPart(field: PpRecordField): PpRecordPart {
+  const widths: Record<PpRecordField, number> = { constant: 1, acct: 12, created: 8, count: 8, total: 12, issues: 6, voids: 6, filler: 10 };
+  return recordPart(field, widths[field], field === "constant" ? "H" : "");
 }

@@ -173,6 +173,22 @@ export interface PpColumn {
   value: string;
 }
 
+/** What a field of a fixed-width header or trailer record holds. */
+export type PpRecordField = "constant" | "acct" | "created" | "count" | "total" | "issues" | "voids" | "filler";
+
+/** One field of a header or trailer record: exactly `width` characters. */
+export interface PpRecordPart {
+  field: PpRecordField;
+  width: number;
+  /** The text of a record type constant. */
+  value: string;
+  /** The file creation date and time, as this pattern spells it: "YYYYMMDD", "YYMMDDHHmm"… */
+  format: string;
+  align: "left" | "right";
+  /** The character the field is filled with: a space or a zero. */
+  pad: " " | "0";
+}
+
 /** One bank's Positive Pay file format. */
 export interface PpTemplate {
   id: string;
@@ -191,4 +207,7 @@ export interface PpTemplate {
   /** A voided check that was never sent goes as its void record alone, without its issue. */
   voidAlone: boolean;
   lineEnd: "CRLF" | "LF";
+  /** Fixed-width files: the record before the checks and the one after them; empty for none. */
+  headerRecord: PpRecordPart[];
+  trailerRecord: PpRecordPart[];
 }

@@ -1,6 +1,7 @@
 #include "dispatcher.hpp"
 
 #include "backup.hpp"
+#include "payments_file.hpp"
 #include "print_job.hpp"
 #include "state_store.hpp"
 #include "text.hpp"
@@ -122,6 +123,11 @@ void run_import_backup(Call&, Context& context, ReplyHandle reply)
     import_backup(context.dialogs, context.worker, std::move(reply));
 }
 
+void run_open_payments(Call&, Context& context, ReplyHandle reply)
+{
+    open_payments(context.dialogs, context.worker, std::move(reply));
+}
+
 void run_print_title(Call& call, Context&, ReplyHandle reply)
 {
     set_print_title(std::move(*call.title));
@@ -147,6 +153,7 @@ constexpr std::array commands{
     Command{"import_backup", Needs::Nothing, run_import_backup},
     // document: the base64 of an encrypted backup's bytes, as the page read the file.
     Command{"decrypt_backup", Needs::Document, run_decrypt_backup},
+    Command{"open_payments", Needs::Nothing, run_open_payments},
     Command{"print_title", Needs::Title, run_print_title},
 };
 

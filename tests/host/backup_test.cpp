@@ -4,8 +4,11 @@
 #include "fixture.hpp"
 
 #include "backup.hpp"
+#include "csp.hpp"
+#include "payments_file.hpp"
 #include "dispatcher.hpp"
 
+#include <algorithm>
 #include <deque>
 
 #include <sodium.h>
@@ -275,6 +278,44 @@ TEST_F(BackupTest, ImportRefusals)
         auto outcome = call("import_backup");
         EXPECT_NE(error_of(outcome).find(c.error_part), std::string::npos) << c.file << ": " << error_of(outcome);
     }
+}
+
+// A payments file goes to the page whole, whatever its bytes: an .xlsx is a zip, a CSV from
+// Windows is no UTF-8.
+TEST_F(BackupTest, OpenPaymentsAnswersTheNameAndTheBytesOrNull)
+{
+    std::string bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes += static_cast<char>(i);
+    write_bytes(scratch() / "Bills März.xlsx", bytes);
+    write_bytes(scratch() / "at-limit.csv", std::string(payments_size_limit, 'a'));
+    write_bytes(scratch() / "over-limit.csv", std::string(payments_size_limit + 1, 'a'));
+    dialogs.answers = {scratch() / "Bills März.xlsx", std::nullopt, scratch() / "at-limit.csv"};
+
+    auto outcome = call("open_payments");
+    ASSERT_TRUE(outcome.last && outcome.last->ok()) << error_of(outcome);
+    const auto* members = outcome.last->value().as_object();
+    ASSERT_TRUE(members && members->size() == 2u);
+    EXPECT_EQ((*members)[0].key, "name");
+    EXPECT_EQ(*(*members)[0].value.as_text(), "Bills März.xlsx");
+    EXPECT_EQ((*members)[1].key, "data");
+    EXPECT_EQ(*(*members)[1].value.as_text(), base64(bytes));
+    const auto& request = dialogs.shown[0];
+    EXPECT_EQ(request.mode, DialogMode::Open);
+    EXPECT_EQ(request.title, "Import payments");
+    ASSERT_TRUE(request.filter.has_value());
+    EXPECT_NE(std::find(request.filter->patterns.begin(), request.filter->patterns.end(), "*.XLSX"), request.filter->patterns.end());
+
+    EXPECT_TRUE(is_null(call("open_payments"))) << "cancel is no error";
+    EXPECT_TRUE(call("open_payments").last->ok()) << "a file of exactly the limit is read";
+
+    for (const char* file : {"over-limit.csv", "gone.csv"}) {
+        dialogs.answers = {scratch() / file};
+        auto refused = call("open_payments");
+        EXPECT_FALSE(refused.last->ok()) << file;
+    }
+    dialogs.answers = {scratch() / "over-limit.csv"};
+    EXPECT_EQ(error_of(call("open_payments")), payments_too_large);
 }
 
 } // namespace

@@ -10,6 +10,9 @@ function rec(id: string, no: string, payee: string, amountCents: number, extra: 
   };
 }
 
+const READY_NAMES = [
+  "Generic CSV", "Generic fixed width", "Payee Positive Pay CSV", "Fixed width with header and trailer", "Fixed width, issues and voids counted",
+];
 const BAKERY = { id: "a1", name: "Main Street Bakery", acct: "12345678", routing: "123456780" };
 const CHECKS = [
   rec("r1", "1001", "Acme Supply", 1),
@@ -62,7 +65,7 @@ const todayInPage = (page: Page) =>
 
 test("exports the unsent checks through the dialog, marks them, then sends again only by date", async ({ page }) => {
   await openDialog(page);
-  await expect(page.locator("#ppTemplate option")).toHaveText(["Generic CSV", "Generic fixed width", "Payee Positive Pay CSV"]);
+  await expect(page.locator("#ppTemplate option")).toHaveText(READY_NAMES);
   await page.selectOption("#ppTemplate", { label: "Payee Positive Pay CSV" });
 
   const { name, text } = await exportFile(page);
@@ -142,6 +145,51 @@ test("the format editor: a fixed-width file, a too-narrow column refused, change
   expect(template.columns[0]).toEqual({ field: "constant", width: 1, title: "Record type constant", value: "D" });
 });
 
+test("header and trailer records: built field by field in the editor, a too-narrow field refused, in the file and kept", async ({ page }) => {
+  await openDialog(page);
+  // The ready format with both records shows them around the check lines.
+  await page.selectOption("#ppTemplate", { label: "Fixed width with header and trailer" });
+  await page.click("#btnPpEdit");
+  await expect(page.locator("#ppSample")).toContainText(/^H000012345678\d{8} {59}¶\nD000012345678/);
+  await expect(page.locator("#ppSample")).toContainText("T000012345678" + "00000003" + "199999999999" + " ".repeat(47) + "¶");
+
+  await page.selectOption("#ppTemplate", { label: "Generic fixed width" });
+  await expect(page.locator("#ppRecHeader tbody")).toHaveText("No header record.");
+  const header = page.locator("#ppRecHeader");
+  const trailer = page.locator("#ppRecTrailer");
+  await header.locator(".pp-add-part").selectOption("constant");
+  await header.getByRole("button", { name: "Add header field" }).click();
+  await header.getByLabel("Header field 1 text").fill("HDR");
+  await header.getByLabel("Header field 1 width").fill("3");
+  await header.locator(".pp-add-part").selectOption("count");
+  await header.getByRole("button", { name: "Add header field" }).click();
+  await header.getByLabel("Header field 2 width").fill("4");
+  await header.getByLabel("Header field 2 alignment").selectOption("left");
+  await header.getByLabel("Header field 2 fill").selectOption(" ");
+  await trailer.locator(".pp-add-part").selectOption("total");
+  await trailer.getByRole("button", { name: "Add trailer field" }).click();
+  await trailer.getByLabel("Trailer field 1 width").fill("11");
+  await expect(page.locator("#ppSample")).toHaveText("The trailer record's total amount in cents needs 12 characters but its field is 11 wide.");
+  await exportRefused(page, "The trailer record's total amount in cents needs 12 characters but its field is 11 wide.");
+  await trailer.getByLabel("Trailer field 1 width").fill("14");
+  // Moved before the count: the fields go in the order of the table.
+  await header.getByRole("button", { name: "Move Header field 2 up" }).click();
+
+  const { text } = await exportFile(page);
+  const lines = text.split("\r\n");
+  expect(lines.pop()).toBe("");
+  expect(lines[0]).toBe("3   HDR");
+  expect(lines).toHaveLength(5);
+  expect(lines[4]).toBe("00199999999999");
+
+  const template = (await storedDoc(page)).accounts[0].ppTemplates.find((t: { id: string }) => t.id === "fixed");
+  expect(template.headerRecord).toEqual([
+    { field: "count", width: 4, value: "", format: "", align: "left", pad: " " },
+    { field: "constant", width: 3, value: "HDR", format: "", align: "left", pad: " " },
+  ]);
+  expect(template.trailerRecord).toEqual([{ field: "total", width: 14, value: "", format: "", align: "right", pad: "0" }]);
+});
+
 test("a new format from a ready one, and deleting it after the question", async ({ page }) => {
   await openDialog(page);
   const asked = answerDialogs(page);
@@ -157,8 +205,8 @@ test("a new format from a ready one, and deleting it after the question", async 
 
   await page.click("#btnPpDelete");
   await expect.poll(() => asked).toEqual(['Delete the bank format "First National"?']);
-  await expect(page.locator("#ppTemplate option")).toHaveText(["Generic CSV", "Generic fixed width", "Payee Positive Pay CSV"]);
-  expect((await storedDoc(page)).accounts[0].ppTemplates).toHaveLength(3);
+  await expect(page.locator("#ppTemplate option")).toHaveText(READY_NAMES);
+  expect((await storedDoc(page)).accounts[0].ppTemplates).toHaveLength(READY_NAMES.length);
 });
 
 test("an account without an account number is refused with a sentence, and nothing is marked", async ({ page }) => {

@@ -77,7 +77,7 @@ test.describe("frame", () => {
     await page.keyboard.press("Escape");
     await closed();
     await open();
-    await expect(pop.getByRole("menuitem")).toHaveText(["Export backup", "Import backup", "About Pennaloft"]);
+    await expect(pop.getByRole("menuitem")).toHaveText(["Export backup", "Import backup", "Import payments", "About Pennaloft"]);
     await page.locator("#menuAbout").click();
     await closed();
     const about = page.locator("#aboutDlg");
