@@ -1,6 +1,5 @@
 #include "backup.hpp"
 
-#include "data_folder.hpp"
 #include "files.hpp"
 #include "state_store.hpp"
 #include "text.hpp"
@@ -12,7 +11,7 @@ namespace pennaloft {
 
 namespace fs = std::filesystem;
 
-DialogRequest backup_dialog_request(DialogMode mode)
+DialogRequest backup_dialog_request(DialogMode mode, const fs::path& data_folder)
 {
     DialogRequest request;
     request.mode = mode;
@@ -21,11 +20,9 @@ DialogRequest backup_dialog_request(DialogMode mode)
         request.suggested_name = backup_default_name;
     request.filter = FileFilter{"Pennaloft backup", {"*.pennaloft", "*.json"}};
     // The initial folder is the data folder when it exists; it is never created for this.
-    if (auto folder = data_folder()) {
-        std::error_code error;
-        if (fs::is_directory(*folder, error))
-            request.initial_folder = *folder;
-    }
+    std::error_code error;
+    if (fs::is_directory(data_folder, error))
+        request.initial_folder = data_folder;
     return request;
 }
 
@@ -88,27 +85,21 @@ void export_backup(DocumentText document, FileDialogs& dialogs, FileWorker& work
 {
     if (document.size() > document_size_limit)
         return reply->answer(Error{backup_too_large});
-    if (auto folder = data_folder(); !folder)
-        return reply->answer(folder.error());
-
-    choose_backup_target(dialogs, backup_dialog_request(DialogMode::Save),
+    choose_backup_target(dialogs, backup_dialog_request(DialogMode::Save, worker.data_folder()),
                          [document, &worker, reply](std::optional<fs::path> target) {
                              if (!target)
                                  return reply->answer(Value::null());
-                             worker.run([target = *target, document] { return write_backup(target, document); },
+                             worker.run([target = *target, document](Store&) { return write_backup(target, document); },
                                         reply);
                          });
 }
 
 void import_backup(FileDialogs& dialogs, FileWorker& worker, ReplyHandle reply)
 {
-    if (auto folder = data_folder(); !folder)
-        return reply->answer(folder.error());
-
-    dialogs.choose(backup_dialog_request(DialogMode::Open), [&worker, reply](std::optional<fs::path> chosen) {
+    dialogs.choose(backup_dialog_request(DialogMode::Open, worker.data_folder()), [&worker, reply](std::optional<fs::path> chosen) {
         if (!chosen || chosen->empty())
             return reply->answer(Value::null());
-        worker.run([chosen = *chosen] { return read_backup(chosen); }, reply);
+        worker.run([chosen = *chosen](Store&) { return read_backup(chosen); }, reply);
     });
 }
 

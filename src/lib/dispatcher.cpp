@@ -24,26 +24,18 @@ struct Context {
     FileWorker& worker;
 };
 
-Answer dir_answer()
+Answer load_answer(Store& store)
 {
-    auto folder = store_dir();
-    if (!folder)
-        return folder.error();
-    return Value::text(std::move(*folder));
-}
-
-Answer load_answer()
-{
-    auto loaded = store_load();
+    auto loaded = store.load();
     if (!loaded)
         return loaded.error();
     Value document = loaded->document ? Value::text(std::move(*loaded->document)) : Value::null();
     return Value::object({{"path", Value::text(std::move(loaded->path))}, {"document", std::move(document)}});
 }
 
-Answer copies_answer()
+Answer copies_answer(Store& store)
 {
-    auto copies = store_copies();
+    auto copies = store.copies();
     if (!copies)
         return copies.error();
     Value::List list;
@@ -53,17 +45,9 @@ Answer copies_answer()
     return Value::list(std::move(list));
 }
 
-Answer copy_answer(int number)
-{
-    auto text = store_copy(number);
-    if (!text)
-        return text.error();
-    return Value::text(std::move(*text));
-}
-
 void run_store_dir(Call&, Context& context, ReplyHandle reply)
 {
-    context.worker.run(dir_answer, std::move(reply));
+    context.worker.run([](Store& store) -> Answer { return Value::text(store.dir()); }, std::move(reply));
 }
 
 void run_store_load(Call&, Context& context, ReplyHandle reply)
@@ -73,7 +57,7 @@ void run_store_load(Call&, Context& context, ReplyHandle reply)
 
 void run_store_save(Call& call, Context& context, ReplyHandle reply)
 {
-    context.worker.run([document = std::move(call.document)] { return answer_of(store_save(document)); },
+    context.worker.run([document = std::move(call.document)](Store& store) { return answer_of(store.save(document)); },
                        std::move(reply));
 }
 
@@ -85,7 +69,12 @@ void run_store_copies(Call&, Context& context, ReplyHandle reply)
 void run_store_copy(Call& call, Context& context, ReplyHandle reply)
 {
     int number = static_cast<int>(*call.number);
-    context.worker.run([number] { return copy_answer(number); }, std::move(reply));
+    context.worker.run([number](Store& store) -> Answer {
+        auto text = store.copy(number);
+        if (!text)
+            return text.error();
+        return Value::text(std::move(*text));
+    }, std::move(reply));
 }
 
 void run_export_backup(Call& call, Context& context, ReplyHandle reply)

@@ -1,14 +1,13 @@
 #include "state_store.hpp"
 
-#include "data_folder.hpp"
 #include "files.hpp"
+#include "print_job.hpp"
 #include "text.hpp"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
-#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,14 +25,6 @@ fs::path state_file(const fs::path& data_folder)
 fs::path state_copy(const fs::path& data_folder, int number)
 {
     return data_folder / "backups" / ("pennaloft." + std::to_string(number) + ".json");
-}
-
-// What this process last read from or wrote to each state file. A save over anything else would
-// throw away what another window recorded: a check, a void, a new number.
-std::map<std::string, DocumentText>& last_known()
-{
-    static std::map<std::string, DocumentText> known;
-    return known;
 }
 
 namespace {
@@ -163,25 +154,25 @@ struct Found {
     bool differs;
 };
 
-std::optional<Found> look_at_state_file(const fs::path& state, std::string_view document)
+std::optional<Found> look_at_state_file(const fs::path& state, const std::optional<DocumentText>& known,
+                                        std::string_view document)
 {
     auto info = file_status(state);
     if (!info || !S_ISREG(info->st_mode))
         return std::nullopt;
     Found found{{info->st_dev, info->st_ino}, false, false};
-    auto known = last_known().find(state.string());
-    if (known == last_known().end()) {
+    if (!known) {
         auto same = file_holds(state, document);
         if (!same)
             return std::nullopt;
         found.differs = !*same;
         return found;
     }
-    auto unchanged = file_holds(state, known->second.view());
+    auto unchanged = file_holds(state, known->view());
     if (!unchanged)
         return std::nullopt;
     found.changed_elsewhere = !*unchanged;
-    found.differs = known->second.view() != document;
+    found.differs = known->view() != document;
     return found;
 }
 
@@ -232,14 +223,11 @@ int copy_ladder_depth(const std::array<std::optional<long long>, state_copy_coun
     return state_copy_count;
 }
 
-Result<std::vector<CopyInfo>> store_copies()
+Result<std::vector<CopyInfo>> Store::copies() const
 {
-    auto folder = data_folder();
-    if (!folder)
-        return folder.error();
     std::vector<CopyInfo> copies;
     for (int number = 1; number <= state_copy_count; ++number) {
-        auto info = file_status(state_copy(*folder, number));
+        auto info = file_status(state_copy(m_folder, number));
         if (!info || !S_ISREG(info->st_mode))
             continue;
         double milliseconds = static_cast<double>(info->st_mtim.tv_sec) * 1000.0 + info->st_mtim.tv_nsec / 1'000'000;
@@ -248,14 +236,11 @@ Result<std::vector<CopyInfo>> store_copies()
     return copies;
 }
 
-Result<std::string> store_copy(int number)
+Result<std::string> Store::copy(int number) const
 {
     if (number < 1 || number > state_copy_count)
         return Error{"Pennaloft keeps no copy number " + std::to_string(number) + "."};
-    auto folder = data_folder();
-    if (!folder)
-        return folder.error();
-    return read_text(state_copy(*folder, number));
+    return read_text(state_copy(m_folder, number));
 }
 
 int remove_store_temporaries(const fs::path& data_folder)
@@ -267,78 +252,69 @@ int remove_store_temporaries(const fs::path& data_folder)
         + remove_stale_temporaries(data_folder / "backups", copies);
 }
 
-Result<std::string> store_dir()
+std::string Store::dir() const
 {
-    auto folder = data_folder();
-    if (!folder)
-        return folder.error();
-    return path_text(*folder);
+    return path_text(m_folder);
 }
 
-Result<Loaded> store_load()
+Result<Loaded> Store::load()
 {
-    auto folder = data_folder();
-    if (!folder)
-        return folder.error();
-    Loaded loaded{path_text(*folder), std::nullopt};
+    Loaded loaded{path_text(m_folder), std::nullopt};
     // The page loads once as it starts: the moment to clear what a killed save left behind.
-    remove_store_temporaries(*folder);
+    remove_store_temporaries(m_folder);
 
-    fs::path state = state_file(*folder);
+    fs::path state = state_file(m_folder);
     if (path_exists(state)) {
         auto text = read_text(state);
         if (!text)
             return text.error();
         if (!is_blank(*text)) {
-            last_known()[state.string()] = *text;
+            m_last_known = *text;
             loaded.document = std::move(*text);
             return loaded;
         }
     }
 
     for (int number = 1; number <= state_copy_count; ++number) {
-        fs::path copy = state_copy(*folder, number);
+        fs::path copy = state_copy(m_folder, number);
         if (!path_exists(copy))
             continue;
         auto text = read_text(copy);
         if (!text)
             return text.error();
         PENNALOFT_TRY(safe_write(state, *text));
-        last_known()[state.string()] = *text;
+        m_last_known = *text;
         loaded.document = std::move(*text);
         return loaded;
     }
     return loaded;
 }
 
-Status store_save(DocumentText document)
+Status Store::save(DocumentText document)
 {
     if (document.size() > document_size_limit)
         return Error{too_large_to_save};
-    auto folder = data_folder();
-    if (!folder)
-        return folder.error();
-    PENNALOFT_TRY(create_folders(*folder));
+    PENNALOFT_TRY(create_folders(m_folder));
 
     // Nothing that exists is moved or replaced before every new byte is on the disk: on a
     // full disk or any other failure, the state file and all copies stay as they were.
-    fs::path state = state_file(*folder);
+    fs::path state = state_file(m_folder);
     std::optional<StateFile> kept;
     if (path_exists(state)) {
         // A state file that cannot be read (a folder in its place) has no content to keep: an
         // empty copy would only push the oldest real copy out.
-        auto found = look_at_state_file(state, document.view());
+        auto found = look_at_state_file(state, m_last_known, document.view());
         if (found && found->changed_elsewhere)
             return Error{changed_on_disk};
         if (found && found->differs) {
-            PENNALOFT_TRY(create_folders(*folder / "backups"));
-            if (!copy_is_recent(state_copy(*folder, 1)))
+            PENNALOFT_TRY(create_folders(m_folder / "backups"));
+            if (!copy_is_recent(state_copy(m_folder, 1)))
                 kept = found->file;
         }
     }
     if (!kept) {
         PENNALOFT_TRY(safe_write(state, document.view()));
-        last_known()[state.string()] = std::move(document);
+        m_last_known = std::move(document);
         return done();
     }
 
@@ -347,8 +323,8 @@ Status store_save(DocumentText document)
         return new_state.error();
     // The copies move only once the new text is on the disk, and the state file is replaced
     // only once its copy is: a kill at any point loses neither. Any failure puts every name back.
-    fs::path copy = state_copy(*folder, 1);
-    CopyShift shift(*folder, copy_depth(*folder));
+    fs::path copy = state_copy(m_folder, 1);
+    CopyShift shift(m_folder, copy_depth(m_folder));
     PENNALOFT_TRY(shift.run());
     PENNALOFT_TRY(keep_as_copy(state, *kept, copy));
     Status committed = sync_folder(copy.parent_path());
@@ -363,8 +339,26 @@ Status store_save(DocumentText document)
     // A linked copy carries the time its text was saved; the ladder counts from the moment the
     // copy was made. Only copy 1 holds that file now that the state file is a new one.
     ::utimensat(AT_FDCWD, copy.c_str(), nullptr, 0);
-    last_known()[state.string()] = std::move(document);
+    m_last_known = std::move(document);
     return done();
+}
+
+Result<std::optional<std::string>> Store::print_settings() const
+{
+    fs::path path = m_folder / print_settings_file_name;
+    if (!path_exists(path))
+        return std::optional<std::string>();
+    auto text = read_file(path);
+    if (!text)
+        return text.error();
+    return std::optional<std::string>(std::move(*text));
+}
+
+Status Store::save_print_settings(std::string_view text)
+{
+    fs::path path = m_folder / print_settings_file_name;
+    PENNALOFT_TRY(create_folders(m_folder));
+    return safe_write(path, text);
 }
 
 } // namespace pennaloft

@@ -45,32 +45,54 @@ struct CopyInfo {
     double modified_milliseconds;
 };
 
-// The copies that exist, copy 1 first.
-Result<std::vector<CopyInfo>> store_copies();
-
-// The text of copy number (1 to 5), read as UTF-8. Changes nothing.
-Result<std::string> store_copy(int number);
-
 struct Loaded {
     std::string path;
     std::optional<std::string> document;
 };
 
-// The data folder as text. Creates nothing.
-Result<std::string> store_dir();
-
-// The saved document, or the newest copy when the state file is missing or blank (the copy
-// is then written back as the state file). Creates no folder. First removes the temporary
-// files that killed saves left behind.
-Result<Loaded> store_load();
-
-// Writes the document, first keeping the file's earlier content as copy 1 when it changes.
-// Every new byte reaches the disk before any existing file moves; on any failure the state
-// file and the copies are as they were and no temporary file is left.
-Status store_save(DocumentText document);
-
 // Removes the temporary files of the state file's and the copies' safe writes that a killed
 // process left behind, and nothing else. Returns how many went.
 int remove_store_temporaries(const std::filesystem::path& data_folder);
+
+// The state file, its copies and the print settings in one data folder. One object per folder,
+// owned by the file worker and used on its thread alone (it remembers what it last read or
+// wrote), so no two saves ever race for the same names.
+class Store {
+public:
+    explicit Store(std::filesystem::path folder) : m_folder(std::move(folder)) {}
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    const std::filesystem::path& folder() const { return m_folder; }
+
+    // The data folder as text. Creates nothing.
+    std::string dir() const;
+
+    // The copies that exist, copy 1 first.
+    Result<std::vector<CopyInfo>> copies() const;
+
+    // The text of copy number (1 to 5), read as UTF-8. Changes nothing.
+    Result<std::string> copy(int number) const;
+
+    // The saved document, or the newest copy when the state file is missing or blank (the
+    // copy is then written back as the state file). Creates no folder. First removes the
+    // temporary files that killed saves left behind.
+    Result<Loaded> load();
+
+    // Writes the document, first keeping the file's earlier content as copy 1 when it changes.
+    // Every new byte reaches the disk before any existing file moves; on any failure the state
+    // file and the copies are as they were and no temporary file is left.
+    Status save(DocumentText document);
+
+    // The text of print-settings.ini, or nothing when there is none.
+    Result<std::optional<std::string>> print_settings() const;
+    Status save_print_settings(std::string_view text);
+
+private:
+    std::filesystem::path m_folder;
+    // What this process last read from or wrote to the state file. A save over anything else
+    // would throw away what another window recorded: a check, a void, a new number.
+    std::optional<DocumentText> m_last_known;
+};
 
 } // namespace pennaloft

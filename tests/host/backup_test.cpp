@@ -46,7 +46,7 @@ protected:
         {
             Call call{name, document ? ArgumentKind::Text : ArgumentKind::Missing, document.value_or("")};
             if (!dispatcher) {
-                worker.emplace(main_loop.poster());
+                worker.emplace(data(), main_loop.poster());
                 dispatcher.emplace(dialogs, *worker);
             }
             dispatcher->dispatch(std::move(call), make_reply([&outcome](Answer answer) {

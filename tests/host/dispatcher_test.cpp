@@ -19,7 +19,7 @@ class DispatcherTest : public DataHomeTest {
 protected:
     HeldDialogs dialogs;
     MainLoop main_loop;
-    FileWorker worker{main_loop.poster()};
+    FileWorker worker{data(), main_loop.poster()};
     Dispatcher dispatcher{dialogs, worker};
     std::vector<Answer> answers;
 
@@ -167,7 +167,7 @@ TEST_F(DispatcherTest, FileWorkRunsInOrderOffTheCallingThread)
 TEST_F(DispatcherTest, StoppingTheWorkerFinishesTheQueuedSaves)
 {
     {
-        FileWorker closing{main_loop.poster()};
+        FileWorker closing{data(), main_loop.poster()};
         Dispatcher last_calls{dialogs, closing};
         for (int number = 1; number <= 10; ++number)
             last_calls.dispatch(Call{"store_save", ArgumentKind::Text, "{\"v\":" + std::to_string(number) + "}"},
@@ -182,8 +182,9 @@ TEST_F(DispatcherTest, StoppingTheWorkerFinishesTheQueuedSaves)
 TEST_F(DispatcherTest, DataFolderPathThatIsNotUnicodeIsShownWithReplacementCharacters)
 {
     fs::path odd = scratch() / "caf\xE9";
-    ::setenv("XDG_DATA_HOME", odd.c_str(), 1);
-    call("store_dir");
+    FileWorker odd_worker{odd / "Pennaloft", main_loop.poster()};
+    Dispatcher odd_dispatcher{dialogs, odd_worker};
+    odd_dispatcher.dispatch(Call{"store_dir", ArgumentKind::Missing, {}}, collect());
     settle(1);
     ASSERT_TRUE(answers.at(0).ok());
     EXPECT_EQ(*answers[0].value().as_text(), (scratch() / "caf\xEF\xBF\xBD" / "Pennaloft").string());

@@ -22,12 +22,14 @@ namespace {
 
 class StoreTest : public DataHomeTest {
 protected:
+    Store store{data()};
+
     fs::path state() const { return state_file(data()); }
     fs::path copy(int number) const { return state_copy(data(), number); }
 
     void save(const std::string& document)
     {
-        auto saved = store_save(document);
+        auto saved = store.save(document);
         ASSERT_TRUE(saved.ok()) << saved.error().message;
     }
 
@@ -144,7 +146,7 @@ TEST_F(StoreTest, CopiesSpreadOverTimeAsSavesGoOn)
 
 TEST_F(StoreTest, CopiesAreListedWithTheirTimesAndReadWithoutChange)
 {
-    auto none = store_copies();
+    auto none = store.copies();
     ASSERT_TRUE(none.ok()) << none.error().message;
     EXPECT_TRUE(none->empty());
     EXPECT_FALSE(fs::exists(data()));
@@ -154,7 +156,7 @@ TEST_F(StoreTest, CopiesAreListedWithTheirTimesAndReadWithoutChange)
     write_bytes(copy(3), "three");
     set_modified_offset(copy(3), -3600);
     fs::create_directories(copy(4)); // not a copy
-    auto copies = store_copies();
+    auto copies = store.copies();
     ASSERT_TRUE(copies.ok()) << copies.error().message;
     ASSERT_EQ(copies->size(), 2u);
     EXPECT_EQ((*copies)[0].number, 1);
@@ -162,16 +164,16 @@ TEST_F(StoreTest, CopiesAreListedWithTheirTimesAndReadWithoutChange)
     double hour_ms = 3600 * 1000.0;
     EXPECT_NEAR((*copies)[0].modified_milliseconds - (*copies)[1].modified_milliseconds, hour_ms, 5000);
 
-    auto three = store_copy(3);
+    auto three = store.copy(3);
     ASSERT_TRUE(three.ok()) << three.error().message;
     EXPECT_EQ(*three, "three");
     EXPECT_EQ(read_bytes(state()), "state") << "reading a copy restores nothing by itself";
     for (int number : {0, 2, 6}) {
-        auto missing = store_copy(number);
+        auto missing = store.copy(number);
         EXPECT_FALSE(missing.ok()) << number;
     }
     write_bytes(copy(2), "caf\xE9");
-    auto bad = store_copy(2);
+    auto bad = store.copy(2);
     ASSERT_FALSE(bad.ok());
     EXPECT_NE(bad.error().message.find("UTF-8"), std::string::npos) << bad.error().message;
 }
@@ -218,7 +220,7 @@ TEST_F(StoreTest, SizeLimitIs52428800Bytes)
 
     // One byte more: refused with the message, and nothing on disk moves.
     std::string over_limit(document_size_limit + 1, 'y');
-    auto saved = store_save(over_limit);
+    auto saved = store.save(over_limit);
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error().message, "Pennaloft couldn't save because the file is too large.");
     EXPECT_EQ(fs::file_size(state()), 52'428'800u);
@@ -232,7 +234,7 @@ TEST_F(StoreTest, StateFileThatCannotBeReadOrReplaced)
     // A folder (not empty) where the state file should be: it has no content to keep, so no
     // copy is made; it cannot be deleted, so the write fails and its temporary file goes.
     fs::create_directories(state() / "inside");
-    auto saved = store_save("new");
+    auto saved = store.save("new");
     ASSERT_FALSE(saved.ok());
     EXPECT_NE(saved.error().message.find("pennaloft.json"), std::string::npos) << saved.error().message;
     EXPECT_FALSE(fs::exists(copy(1)));
@@ -244,7 +246,7 @@ TEST_F(StoreTest, StateFileThatCannotBeReadOrReplaced)
 
 TEST_F(StoreTest, LoadWithNothingOnDiskAnswersTheFolderAndNullAndCreatesNothing)
 {
-    auto loaded = store_load();
+    auto loaded = store.load();
     ASSERT_TRUE(loaded.ok()) << loaded.error().message;
     EXPECT_EQ(loaded->path, data().string());
     EXPECT_FALSE(loaded->document.has_value());
@@ -277,7 +279,7 @@ TEST_F(StoreTest, LoadRestoresTheFirstCopyThatExists)
         for (const auto& [number, text] : c.copies)
             write_bytes(copy(number), text);
 
-        auto loaded = store_load();
+        auto loaded = store.load();
         ASSERT_TRUE(loaded.ok()) << loaded.error().message;
         EXPECT_EQ(loaded->path, data().string());
         EXPECT_EQ(loaded->document, c.answer);
@@ -293,7 +295,7 @@ TEST_F(StoreTest, InvalidUtf8StateFileFailsEvenWithGoodCopies)
 {
     write_bytes(state(), "{\"payee\":\"Caf\xE9\"}");
     write_bytes(copy(1), "good");
-    auto loaded = store_load();
+    auto loaded = store.load();
     ASSERT_FALSE(loaded.ok());
     EXPECT_NE(loaded.error().message.find("UTF-8"), std::string::npos) << loaded.error().message;
     EXPECT_EQ(read_bytes(state()), "{\"payee\":\"Caf\xE9\"}");
@@ -303,7 +305,7 @@ TEST_F(StoreTest, UnreadableCopyEndsTheLoadWithoutTryingLaterOnes)
 {
     fs::create_directories(copy(1)); // a folder cannot be read as a file
     write_bytes(copy(2), "two");
-    auto loaded = store_load();
+    auto loaded = store.load();
     ASSERT_FALSE(loaded.ok());
     EXPECT_NE(loaded.error().message.find("pennaloft.1.json"), std::string::npos) << loaded.error().message;
     EXPECT_FALSE(fs::exists(state()));
@@ -313,11 +315,11 @@ TEST_F(StoreTest, UnreadableCopyEndsTheLoadWithoutTryingLaterOnes)
 
 TEST_F(StoreTest, DataFolderThatCannotBeCreatedIsAnError)
 {
-    // XDG_DATA_HOME names a regular file, so no folder can be made below it.
+    // The data folder's parent is a regular file, so no folder can be made below it.
     fs::path file = scratch() / "not-a-folder";
     write_bytes(file, "x");
-    ::setenv("XDG_DATA_HOME", file.c_str(), 1);
-    auto saved = store_save("doc");
+    Store below_a_file(file / "Pennaloft");
+    auto saved = below_a_file.save("doc");
     ASSERT_FALSE(saved.ok());
     EXPECT_NE(saved.error().message.find("Not a directory"), std::string::npos) << saved.error().message;
     EXPECT_EQ(read_bytes(file), "x");
@@ -327,7 +329,7 @@ TEST_F(StoreTest, BackupsFolderThatCannotBeCreatedLeavesTheStateFile)
 {
     save("first");
     write_bytes(data() / "backups", "a file where the folder should be");
-    auto saved = store_save("second");
+    auto saved = store.save("second");
     ASSERT_FALSE(saved.ok());
     EXPECT_NE(saved.error().message.find("backups"), std::string::npos) << saved.error().message;
     EXPECT_EQ(read_bytes(state()), "first");
@@ -345,7 +347,7 @@ TEST_F(StoreTest, FailedShiftLeavesEveryCopyAndTheStateFile)
     for (int number = 1; number <= 5; ++number)
         set_modified_offset(copy(number), ages[number - 1]);
 
-    auto saved = store_save("new state");
+    auto saved = store.save("new state");
     ASSERT_FALSE(saved.ok());
     EXPECT_NE(saved.error().message.find("pennaloft.5.json"), std::string::npos) << saved.error().message;
     EXPECT_EQ(read_bytes(state()), "state");
@@ -363,7 +365,7 @@ TEST_F(StoreTest, ReadOnlyFolderGivesAnErrorAndChangesNothing)
     if (IsSkipped())
         return;
 
-    auto saved = store_save("second");
+    auto saved = store.save("second");
     ASSERT_FALSE(saved.ok());
     EXPECT_FALSE(saved.error().message.empty());
     EXPECT_EQ(read_bytes(state()), "first");
@@ -372,10 +374,10 @@ TEST_F(StoreTest, ReadOnlyFolderGivesAnErrorAndChangesNothing)
 
     // A load that would restore a copy cannot write either, and says so.
     fs::path other = scratch() / "restore";
-    ::setenv("XDG_DATA_HOME", other.c_str(), 1);
     write_bytes(other / "Pennaloft" / "backups" / "pennaloft.1.json", "copy");
     make_read_only(other / "Pennaloft");
-    auto loaded = store_load();
+    Store restoring(other / "Pennaloft");
+    auto loaded = restoring.load();
     ASSERT_FALSE(loaded.ok());
     EXPECT_FALSE(fs::exists(other / "Pennaloft" / "pennaloft.json"));
 }
@@ -412,7 +414,7 @@ TEST_F(StoreTest, FullDiskKeepsTheStateFileAndEveryCopyAndLeavesNoTemporaryFile)
             copies_before.push_back(read_bytes(copy(number)));
 
         std::string new_state(c.new_size, 'z');
-        auto saved = store_save(new_state);
+        auto saved = store.save(new_state);
         if (c.fits) {
             ASSERT_TRUE(saved.ok()) << saved.error().message;
             EXPECT_EQ(read_bytes(state()), new_state);
@@ -444,7 +446,7 @@ TEST_F(StoreTest, StatePathTurnedIntoAFolderKeepsEveryCopy)
     fs::create_directories(state() / "inside");
 
     for (int attempt = 0; attempt < 3; ++attempt) {
-        auto saved = store_save("new " + std::to_string(attempt));
+        auto saved = store.save("new " + std::to_string(attempt));
         ASSERT_FALSE(saved.ok());
     }
     for (int number = 1; number <= 5; ++number)
@@ -484,7 +486,7 @@ TEST_F(StoreTest, StartRemovesTheStoresStaleTemporaryFilesAndNothingElse)
             write_bytes(entry.path, "x");
     fs::create_directories(data() / ".pennaloft.json.3.tmp"); // a folder is never a temporary file
 
-    auto loaded = store_load();
+    auto loaded = store.load();
     ASSERT_TRUE(loaded.ok()) << loaded.error().message;
     EXPECT_EQ(loaded->document, "state");
     for (const auto& entry : entries)
@@ -505,16 +507,16 @@ namespace {
 TEST_F(StoreTest, ASaveOverAFileChangedElsewhereIsRefusedUntilItIsReadAgain)
 {
     save("{\"window\":\"mine\"}");
-    ASSERT_TRUE(store_load().ok());
+    ASSERT_TRUE(store.load().ok());
     write_bytes(state(), "{\"window\":\"other\",\"checks\":[1001]}");
 
-    auto refused = store_save("{\"window\":\"mine\",\"edit\":2}");
+    auto refused = store.save("{\"window\":\"mine\",\"edit\":2}");
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().message, changed_on_disk);
     EXPECT_EQ(read_bytes(state()), "{\"window\":\"other\",\"checks\":[1001]}");
     EXPECT_FALSE(fs::exists(copy(1))) << "nothing moved for a refused save";
 
-    auto reread = store_load();
+    auto reread = store.load();
     ASSERT_TRUE(reread.ok());
     EXPECT_EQ(reread->document, "{\"window\":\"other\",\"checks\":[1001]}");
     save("{\"window\":\"other\",\"checks\":[1001],\"edit\":3}");
@@ -552,7 +554,7 @@ TEST_F(StoreTest, CopyOneIsTheEarlierStateFileItselfAndOutlivesChangesToTheNewOn
 
     write_bytes(state(), "edited in place");
     age_copy();
-    ASSERT_TRUE(store_load().ok());
+    ASSERT_TRUE(store.load().ok());
     save("fourth");
     EXPECT_EQ(read_bytes(copy(1)), "edited in place");
     EXPECT_EQ(read_bytes(copy(2)), "first");
@@ -585,7 +587,7 @@ TEST_F(StoreTest, CopiesFolderOnAnotherDiskGetsWrittenCopies)
     age_copy();
     save(large);
     age_copy();
-    auto saved = store_save("after the large one");
+    auto saved = store.save("after the large one");
     ASSERT_FALSE(saved.ok());
     EXPECT_NE(saved.error().message.find("No space left on device"), std::string::npos) << saved.error().message;
     EXPECT_EQ(read_bytes(state()), large);

@@ -3,6 +3,7 @@
 #include "assets.hpp"
 #include "bridge.hpp"
 #include "data_folder.hpp"
+#include "file_worker.hpp"
 #include "files.hpp"
 #include "origin.hpp"
 #include "print_job.hpp"
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +22,16 @@ namespace pennaloft {
 
 namespace {
 
+// The text of print-settings.ini as the worker last read or was given it: the print dialog
+// opens from the GTK thread, which never waits for a disk.
+using PrintSettingsText = std::shared_ptr<std::optional<std::string>>;
+
 struct ViewContext {
     GtkWindow* window;
     FileDialogs* dialogs;
+    FileWorker* worker;
     const HostOptions* options;
+    PrintSettingsText print_settings = std::make_shared<std::optional<std::string>>();
     bool script_ran = false;
 };
 
@@ -178,41 +186,54 @@ void drop_per_job_settings(GtkPrintSettings* settings)
 
 // The settings of the last print that went well. A file that cannot be read is left as it is
 // (the next good print replaces it): the print goes on with GTK's defaults.
-GtkPrintSettings* remembered_print_settings()
+GtkPrintSettings* remembered_print_settings(const std::optional<std::string>& text)
 {
-    auto path = print_settings_path();
-    if (path && path_exists(*path)) {
-        auto text = read_file(*path);
+    if (text) {
         g_autoptr(GKeyFile) file = g_key_file_new();
         g_autoptr(GError) error = nullptr;
         GtkPrintSettings* settings = nullptr;
-        if (text && g_key_file_load_from_data(file, text->data(), text->size(), G_KEY_FILE_NONE, &error))
+        if (g_key_file_load_from_data(file, text->data(), text->size(), G_KEY_FILE_NONE, &error))
             settings = gtk_print_settings_new_from_key_file(file, nullptr, &error);
         if (settings) {
             drop_per_job_settings(settings);
             return settings;
         }
-        std::fprintf(stderr, "Pennaloft couldn't read the print settings in %s: %s\n", path->c_str(),
-                     text ? (error ? error->message : "unknown format") : text.error().message.c_str());
+        std::fprintf(stderr, "Pennaloft couldn't read the print settings in %s: %s\n", print_settings_file_name,
+                     error ? error->message : "unknown format");
     }
     return gtk_print_settings_new();
 }
 
-void remember_print_settings(GtkPrintSettings* used)
+// Read once as the view starts, long before the page can print.
+void load_print_settings(FileWorker& worker, PrintSettingsText memory)
+{
+    worker.submit([memory](Store& store) -> FileWorker::MainStep {
+        auto text = store.print_settings();
+        if (!text) {
+            std::fprintf(stderr, "Pennaloft couldn't read the print settings: %s\n", text.error().message.c_str());
+            return nullptr;
+        }
+        return [memory, text = std::move(*text)]() { *memory = text; };
+    });
+}
+
+void remember_print_settings(GtkPrintSettings* used, FileWorker& worker, const PrintSettingsText& memory)
 {
     g_autoptr(GtkPrintSettings) kept = gtk_print_settings_copy(used);
     drop_per_job_settings(kept);
     g_autoptr(GKeyFile) file = g_key_file_new();
     gtk_print_settings_to_key_file(kept, file, nullptr);
     gsize length = 0;
-    g_autofree char* text = g_key_file_to_data(file, &length, nullptr);
-    auto path = print_settings_path();
-    Status written = path ? create_folders(path->parent_path()) : Status(path.error());
-    if (written)
-        written = safe_write(*path, std::string_view(text, length));
-    // The check is printed either way; only the next print dialog starts from GTK's defaults.
-    if (!written)
-        std::fprintf(stderr, "Pennaloft couldn't keep the print settings: %s\n", written.error().message.c_str());
+    g_autofree char* data = g_key_file_to_data(file, &length, nullptr);
+    std::string text(data, length);
+    *memory = text;
+    worker.submit([text = std::move(text)](Store& store) -> FileWorker::MainStep {
+        // The check is printed either way; only the next start's print dialog opens on GTK's
+        // defaults.
+        if (auto written = store.save_print_settings(text); !written)
+            std::fprintf(stderr, "Pennaloft couldn't keep the print settings: %s\n", written.error().message.c_str());
+        return nullptr;
+    });
 }
 
 // "Print to File" proposes a PDF named after what is printing, in the Documents folder: GTK's
@@ -296,10 +317,12 @@ void tell_print_outcome(WebKitWebView* view, const char* outcome)
 // Set on an operation that went to the printer, and taken off again when it failed.
 constexpr const char* printing_key = "pennaloft-printing";
 
-void print_finished_cb(WebKitPrintOperation* operation, gpointer)
+void print_finished_cb(WebKitPrintOperation* operation, gpointer data)
 {
+    auto* context = static_cast<ViewContext*>(data);
     if (g_object_get_data(G_OBJECT(operation), printing_key))
-        remember_print_settings(webkit_print_operation_get_print_settings(operation));
+        remember_print_settings(webkit_print_operation_get_print_settings(operation), *context->worker,
+                                context->print_settings);
 }
 
 void print_failed_cb(WebKitPrintOperation* operation, GError* error, gpointer data)
@@ -321,11 +344,11 @@ void print_failed_cb(WebKitPrintOperation* operation, GError* error, gpointer da
 gboolean print_cb(WebKitWebView* view, WebKitPrintOperation* operation, gpointer data)
 {
     auto* context = static_cast<ViewContext*>(data);
-    g_autoptr(GtkPrintSettings) settings = remembered_print_settings();
+    g_autoptr(GtkPrintSettings) settings = remembered_print_settings(*context->print_settings);
     propose_output_file(settings, take_print_title());
     preset_letter(operation, settings);
     g_signal_connect(operation, "failed", G_CALLBACK(print_failed_cb), view);
-    g_signal_connect(operation, "finished", G_CALLBACK(print_finished_cb), nullptr);
+    g_signal_connect(operation, "finished", G_CALLBACK(print_finished_cb), context);
     // Printing before this handler returns keeps the page's order of events: beforeprint,
     // window.print() returns, afterprint.
     if (context->options->cancel_prints) {
@@ -481,7 +504,7 @@ void close_cb(WebKitWebView*, gpointer window)
 } // namespace
 
 Result<WebKitWebView*> create_web_view(GtkWindow* window, Dispatcher& dispatcher, FileDialogs& dialogs,
-                                       const HostOptions& options)
+                                       FileWorker& worker, const HostOptions& options)
 {
     auto folders = web_profile_folders();
     if (!folders)
@@ -513,7 +536,8 @@ Result<WebKitWebView*> create_web_view(GtkWindow* window, Dispatcher& dispatcher
                                               "is-controlled-by-automation", options.automation ? TRUE : FALSE,
                                               nullptr));
 
-    auto* context = new ViewContext{window, &dialogs, &options};
+    auto* context = new ViewContext{window, &dialogs, &worker, &options};
+    load_print_settings(worker, context->print_settings);
     g_object_weak_ref(G_OBJECT(view), [](gpointer data, GObject*) { delete static_cast<ViewContext*>(data); }, context);
     g_signal_connect(view, "load-changed", G_CALLBACK(load_changed_cb), context);
     g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy_cb), context);
