@@ -67,15 +67,15 @@ Answer read_backup(const fs::path& chosen)
     if (::stat(chosen.c_str(), &info) != 0)
         return system_error("couldn't look at", chosen, errno);
     if (static_cast<unsigned long long>(info.st_size) > document_size_limit)
-        return Error{backup_too_large};
+        return Error{backup_too_large, ErrorCode::too_large};
     auto bytes = read_file(chosen);
     if (!bytes)
         return bytes.error();
     // The size can change between the look and the read.
     if (bytes->size() > document_size_limit)
-        return Error{backup_too_large};
+        return Error{backup_too_large, ErrorCode::too_large};
     if (!is_valid_utf8(*bytes))
-        return Error{"couldn't read " + path_text(chosen) + ": the file is not valid UTF-8 text"};
+        return Error{"couldn't read " + path_text(chosen) + ": the file is not valid UTF-8 text", ErrorCode::not_a_backup};
     return Value::text(std::move(*bytes));
 }
 
@@ -84,7 +84,7 @@ Answer read_backup(const fs::path& chosen)
 void export_backup(DocumentText document, FileDialogs& dialogs, FileWorker& worker, ReplyHandle reply)
 {
     if (document.size() > document_size_limit)
-        return reply->answer(Error{backup_too_large});
+        return reply->answer(Error{backup_too_large, ErrorCode::too_large});
     choose_backup_target(dialogs, backup_dialog_request(DialogMode::Save, worker.data_folder()),
                          [document, &worker, reply](std::optional<fs::path> target) {
                              if (!target)

@@ -151,15 +151,16 @@ void Dispatcher::dispatch(Call call, ReplyHandle reply)
 {
     const Command* command = find_command(call.name);
     if (!command)
-        return reply->answer(Error{"Pennaloft has no command named \"" + shown_name(call.name) + "\"."});
+        return reply->answer(Error{"Pennaloft has no command named \"" + shown_name(call.name) + "\".", ErrorCode::bad_request});
     if (command->needs == Needs::Document && call.document_kind == ArgumentKind::NotUnicode)
-        return reply->answer(Error{call.name + " was given a document that is not valid Unicode text."});
+        return reply->answer(Error{call.name + " was given a document that is not valid Unicode text.", ErrorCode::bad_request});
     if (command->needs == Needs::Document && call.document_kind != ArgumentKind::Text)
-        return reply->answer(Error{call.name + " needs a document given as text."});
+        return reply->answer(Error{call.name + " needs a document given as text.", ErrorCode::bad_request});
     if (command->needs == Needs::CopyNumber && !is_copy_number(call.number))
-        return reply->answer(Error{call.name + " needs a copy number from 1 to " + std::to_string(state_copy_count) + "."});
+        return reply->answer(Error{call.name + " needs a copy number from 1 to " + std::to_string(state_copy_count) + ".",
+                                           ErrorCode::bad_request});
     if (command->needs == Needs::Title && !call.title)
-        return reply->answer(Error{call.name + " needs a title given as text."});
+        return reply->answer(Error{call.name + " needs a title given as text.", ErrorCode::bad_request});
     Context context{m_dialogs, m_worker};
     command->run(call, context, std::move(reply));
 }

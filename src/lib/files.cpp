@@ -38,6 +38,25 @@ bool FileDescriptor::close()
     return ::close(descriptor) == 0;
 }
 
+ErrorCode code_of_errno(int error_number)
+{
+    switch (error_number) {
+    case ENOSPC:
+    case EDQUOT:
+        return ErrorCode::no_space;
+    case ENOENT:
+        return ErrorCode::not_found;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ErrorCode::not_allowed;
+    case EFBIG:
+        return ErrorCode::too_large;
+    default:
+        return ErrorCode::io_error;
+    }
+}
+
 Error system_error(std::string_view step, const fs::path& path, int error_number)
 {
     std::string message(step);
@@ -45,7 +64,7 @@ Error system_error(std::string_view step, const fs::path& path, int error_number
     message += path_text(path);
     message += ": ";
     message += std::strerror(error_number);
-    return Error{std::move(message)};
+    return Error{std::move(message), code_of_errno(error_number)};
 }
 
 Status create_folders(const fs::path& folder)

@@ -35,7 +35,7 @@ Result<std::string> read_text(const fs::path& path)
     if (!bytes)
         return bytes.error();
     if (!is_valid_utf8(*bytes))
-        return Error{"couldn't read " + path_text(path) + ": the file is not valid UTF-8 text"};
+        return Error{"couldn't read " + path_text(path) + ": the file is not valid UTF-8 text", ErrorCode::unreadable};
     return bytes;
 }
 
@@ -188,7 +188,7 @@ Status keep_as_copy(const fs::path& state, const StateFile& kept, const fs::path
         if (!linked || linked->st_dev != kept.device || linked->st_ino != kept.inode) {
             // Another writer replaced the state file after it was read.
             ::unlink(copy.c_str());
-            return Error{changed_on_disk};
+            return Error{changed_on_disk, ErrorCode::changed_on_disk};
         }
         return done();
     }
@@ -239,7 +239,7 @@ Result<std::vector<CopyInfo>> Store::copies() const
 Result<std::string> Store::copy(int number) const
 {
     if (number < 1 || number > state_copy_count)
-        return Error{"Pennaloft keeps no copy number " + std::to_string(number) + "."};
+        return Error{"Pennaloft keeps no copy number " + std::to_string(number) + ".", ErrorCode::bad_request};
     return read_text(state_copy(m_folder, number));
 }
 
@@ -293,7 +293,7 @@ Result<Loaded> Store::load()
 Status Store::save(DocumentText document)
 {
     if (document.size() > document_size_limit)
-        return Error{too_large_to_save};
+        return Error{too_large_to_save, ErrorCode::too_large};
     PENNALOFT_TRY(create_folders(m_folder));
 
     // Nothing that exists is moved or replaced before every new byte is on the disk: on a
@@ -305,7 +305,7 @@ Status Store::save(DocumentText document)
         // empty copy would only push the oldest real copy out.
         auto found = look_at_state_file(state, m_last_known, document.view());
         if (found && found->changed_elsewhere)
-            return Error{changed_on_disk};
+            return Error{changed_on_disk, ErrorCode::changed_on_disk};
         if (found && found->differs) {
             PENNALOFT_TRY(create_folders(m_folder / "backups"));
             if (!copy_is_recent(state_copy(m_folder, 1)))

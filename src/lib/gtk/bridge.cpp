@@ -96,6 +96,18 @@ JSCValue* to_javascript(JSCContext* context, const Value& value)
     return jsc_value_new_null(context);
 }
 
+// A failed command rejects the page's promise with JSON text, {"code": ..., "message": ...}:
+// the page decides on the code and shows the message. Encoded by JavaScriptCore, so no message
+// (a path holds any character) can break out of its string.
+std::string error_json(JSCContext* context, const Error& error)
+{
+    Value described = Value::object({{"code", Value::text(std::string(code_name(error.code)))},
+                                     {"message", Value::text(error.message)}});
+    g_autoptr(JSCValue) value = to_javascript(context, described);
+    g_autofree char* json = jsc_value_to_json(value, 0);
+    return json ? json : R"({"code":"io_error","message":"Pennaloft couldn't describe the error."})";
+}
+
 struct ReplyUnref {
     void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
 };
@@ -112,7 +124,8 @@ gboolean message_cb(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
             g_autoptr(JSCValue) value = to_javascript(context.get(), answer.value());
             webkit_script_message_reply_return_value(held_reply.get(), value);
         } else {
-            webkit_script_message_reply_return_error_message(held_reply.get(), answer.error().message.c_str());
+            std::string json = error_json(context.get(), answer.error());
+            webkit_script_message_reply_return_error_message(held_reply.get(), json.c_str());
         }
     });
     dispatcher->dispatch(read_call(message), std::move(handle));

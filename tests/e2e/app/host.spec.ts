@@ -122,7 +122,7 @@ test("store_save then store_load returns the same text", async () => {
   expect(statSync(stateFile(home)).mode & 0o777).toBe(0o600);
 });
 
-test("a command outside the five, or a save without a text document, is refused and touches nothing", async () => {
+test("a command outside the five, or a save without a text document, is refused with bad_request and touches nothing", async () => {
   const home = freshHome();
   app = await startApp({ home });
   const refusals: Array<[unknown, string]> = [
@@ -139,7 +139,10 @@ test("a command outside the five, or a save without a text document, is refused 
     [{ cmd: "store_save", args: { document: '{"memo":"\uD800"}' } }, "store_save was given a document that is not valid Unicode text."],
   ];
   for (const [message, error] of refusals) {
-    expect(await command(app.driver, message)).toMatchObject({ ok: false, error });
+    const outcome = await command(app.driver, message);
+    expect(outcome.ok).toBe(false);
+    // The rejection is JSON text: the code the page decides on, and the sentence it shows.
+    expect(JSON.parse(String((outcome as { error: unknown }).error))).toEqual({ code: "bad_request", message: error });
   }
   expect(existsSync(stateFile(home))).toBe(false);
 });
