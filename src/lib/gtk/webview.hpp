@@ -1,5 +1,6 @@
 // The web view and what WebKitGTK leaves to its host: serving the app origin, the zoom rule,
-// the navigation policy, printing, downloads and (in the test build) WebDriver.
+// the navigation policy, the page's dialogs and (in the test build) WebDriver; printing
+// (print.hpp) and downloads (downloads.hpp) are handed to their own files.
 #pragma once
 
 #include "dispatcher.hpp"
