@@ -1,5 +1,6 @@
 #include "bridge.hpp"
 
+#include "page_value.hpp"
 #include "shared_object.hpp"
 
 #include <memory>
@@ -71,30 +72,6 @@ Call read_call(JSCValue* message)
     return call;
 }
 
-JSCValue* to_javascript(JSCContext* context, const Value& value)
-{
-    if (const auto* text = value.as_text()) {
-        g_autoptr(GBytes) bytes = g_bytes_new(text->data(), text->size());
-        return jsc_value_new_string_from_bytes(context, bytes);
-    }
-    if (const auto* number = value.as_number())
-        return jsc_value_new_number(context, *number);
-    if (const auto* members = value.as_object()) {
-        JSCValue* object = jsc_value_new_object(context, nullptr, nullptr);
-        for (const auto& member : *members) {
-            g_autoptr(JSCValue) property = to_javascript(context, member.value);
-            jsc_value_object_set_property(object, member.key.c_str(), property);
-        }
-        return object;
-    }
-    if (const auto* items = value.as_list()) {
-        g_autoptr(GPtrArray) elements = g_ptr_array_new_with_free_func(g_object_unref);
-        for (const auto& item : *items)
-            g_ptr_array_add(elements, to_javascript(context, item));
-        return jsc_value_new_array_from_garray(context, elements);
-    }
-    return jsc_value_new_null(context);
-}
 
 // A failed command rejects the page's promise with JSON text, {"code": ..., "message": ...}:
 // the page decides on the code and shows the message. Encoded by JavaScriptCore, so no message
@@ -103,9 +80,7 @@ std::string error_json(JSCContext* context, const Error& error)
 {
     Value described = Value::object({{"code", Value::text(std::string(code_name(error.code)))},
                                      {"message", Value::text(error.message)}});
-    g_autoptr(JSCValue) value = to_javascript(context, described);
-    g_autofree char* json = jsc_value_to_json(value, 0);
-    return json ? json : R"({"code":"io_error","message":"Pennaloft couldn't describe the error."})";
+    return json_text(context, described);
 }
 
 struct ReplyUnref {

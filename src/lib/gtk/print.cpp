@@ -1,8 +1,15 @@
 #include "print.hpp"
 
+#include "files.hpp"
+#include "page_value.hpp"
 #include "print_job.hpp"
 
 #include <gtk/gtkunixprint.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdint>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -159,21 +166,53 @@ void print_to_pdf(WebKitPrintOperation* operation, const std::string& pdf_path)
 // ("printed", "cancelled" or "failed") it waits for after window.print() returns.
 void tell_print_outcome(WebKitWebView* view, const char* outcome)
 {
-    std::string script = "window.dispatchEvent(new CustomEvent('pennaloft-print', {detail: '";
-    script += outcome;
-    script += "'}))";
-    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    dispatch_page_event(view, "pennaloft-print", Value::text(outcome));
 }
 
 // Set on an operation that went to the printer, and taken off again when it failed.
 constexpr const char* printing_key = "pennaloft-printing";
+// When the job started, in seconds since 1970: a file at the output address written since then
+// is this job's.
+constexpr const char* started_key = "pennaloft-print-started";
+
+void mark_printing(WebKitPrintOperation* operation)
+{
+    g_object_set_data(G_OBJECT(operation), printing_key, GINT_TO_POINTER(1));
+}
+
+// A check's PDF holds the signature and the whole bank line: everything needed to forge the
+// check. "Print to File" writes it as the umask allows; it is closed to others once written,
+// like every file the program writes for the user. A print that went to a printer left the
+// output address alone (or it names nothing): a file there not written by this job keeps its
+// mode.
+void make_printed_file_private(WebKitPrintOperation* operation)
+{
+    GtkPrintSettings* settings = webkit_print_operation_get_print_settings(operation);
+    const char* uri = settings ? gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_URI) : nullptr;
+    if (!uri)
+        return;
+    g_autofree char* path = g_filename_from_uri(uri, nullptr, nullptr);
+    if (!path)
+        return;
+    // Not through a symbolic link, and never blocking on something that is not a file.
+    FileDescriptor file(::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (!file.is_open() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    auto started = static_cast<time_t>(reinterpret_cast<std::intptr_t>(g_object_get_data(G_OBJECT(operation), started_key)));
+    if (info.st_mtime + 1 < started)
+        return;
+    ::fchmod(file.get(), private_file_mode);
+}
 
 void print_finished_cb(WebKitPrintOperation* operation, gpointer data)
 {
     auto* context = static_cast<PrintContext*>(data);
-    if (g_object_get_data(G_OBJECT(operation), printing_key))
-        remember_print_settings(webkit_print_operation_get_print_settings(operation), *context->worker,
-                                context->print_settings);
+    if (!g_object_get_data(G_OBJECT(operation), printing_key))
+        return;
+    make_printed_file_private(operation);
+    remember_print_settings(webkit_print_operation_get_print_settings(operation), *context->worker,
+                            context->print_settings);
 }
 
 void print_failed_cb(WebKitPrintOperation* operation, GError* error, gpointer data)
@@ -200,12 +239,13 @@ gboolean print_cb(WebKitWebView* view, WebKitPrintOperation* operation, gpointer
     preset_letter(operation, settings);
     g_signal_connect(operation, "failed", G_CALLBACK(print_failed_cb), view);
     g_signal_connect(operation, "finished", G_CALLBACK(print_finished_cb), context);
+    g_object_set_data(G_OBJECT(operation), started_key, reinterpret_cast<gpointer>(static_cast<std::intptr_t>(::time(nullptr))));
     // Printing before this handler returns keeps the page's order of events: beforeprint,
     // window.print() returns, afterprint.
     if (context->options->cancel_prints) {
         tell_print_outcome(view, "cancelled");
     } else if (context->options->print_to_pdf) {
-        g_object_set_data(G_OBJECT(operation), printing_key, GINT_TO_POINTER(1));
+        mark_printing(operation);
         print_to_pdf(operation, *context->options->print_to_pdf);
         tell_print_outcome(view, "printed");
     } else {
@@ -214,7 +254,7 @@ gboolean print_cb(WebKitWebView* view, WebKitPrintOperation* operation, gpointer
         WebKitPrintOperationResponse response = webkit_print_operation_run_dialog(operation, context->window);
         bool printing = response == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT;
         if (printing)
-            g_object_set_data(G_OBJECT(operation), printing_key, GINT_TO_POINTER(1));
+            mark_printing(operation);
         tell_print_outcome(view, printing ? "printed" : "cancelled");
     }
     return TRUE;
