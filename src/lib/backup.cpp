@@ -63,17 +63,13 @@ Answer write_backup(const fs::path& target, const DocumentText& document)
 
 Answer read_backup(const fs::path& chosen)
 {
-    struct stat info {};
-    if (::stat(chosen.c_str(), &info) != 0)
-        return system_error("couldn't look at", chosen, errno);
-    if (static_cast<unsigned long long>(info.st_size) > document_size_limit)
+    // The user chose the file: a link to a backup is followed. A pipe or a device is refused
+    // unread, and nothing past the size limit is read.
+    auto bytes = read_file(chosen, document_size_limit, Links::follow);
+    if (!bytes && bytes.error().code == ErrorCode::too_large)
         return Error{backup_too_large, ErrorCode::too_large};
-    auto bytes = read_file(chosen);
     if (!bytes)
         return bytes.error();
-    // The size can change between the look and the read.
-    if (bytes->size() > document_size_limit)
-        return Error{backup_too_large, ErrorCode::too_large};
     if (!is_valid_utf8(*bytes))
         return Error{"couldn't read " + path_text(chosen) + ": the file is not valid UTF-8 text", ErrorCode::not_a_backup};
     return Value::text(std::move(*bytes));

@@ -30,7 +30,17 @@ Answer load_answer(Store& store)
     if (!loaded)
         return loaded.error();
     Value document = loaded->document ? Value::text(std::move(*loaded->document)) : Value::null();
-    return Value::object({{"path", Value::text(std::move(loaded->path))}, {"document", std::move(document)}});
+    // Which copy the document came from (null: the state file), and the newer files passed over
+    // because they could not be read ({copy: null} is the state file).
+    Value copy = loaded->copy ? Value::number(*loaded->copy) : Value::null();
+    Value::List unreadable;
+    for (auto& file : loaded->unreadable)
+        unreadable.push_back(Value::object({{"copy", file.copy ? Value::number(*file.copy) : Value::null()},
+                                            {"message", Value::text(std::move(file.message))}}));
+    return Value::object({{"path", Value::text(std::move(loaded->path))},
+                          {"document", std::move(document)},
+                          {"copy", std::move(copy)},
+                          {"unreadable", Value::list(std::move(unreadable))}});
 }
 
 Answer copies_answer(Store& store)

@@ -7,6 +7,8 @@
 #include "dispatcher.hpp"
 
 #include <deque>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pennaloft::testing {
 namespace {
@@ -181,6 +183,14 @@ TEST_F(BackupTest, ImportAnswersTheChosenTextOrNull)
     EXPECT_TRUE(is_null(call("import_backup"))) << "cancel is no error";
 }
 
+TEST_F(BackupTest, ImportFollowsALinkTheUserChose)
+{
+    write_bytes(scratch() / "real.json", "{\"checks\":[]}");
+    fs::create_symlink(scratch() / "real.json", scratch() / "link.json");
+    dialogs.answers = {scratch() / "link.json"};
+    EXPECT_EQ(text_of(call("import_backup")), "{\"checks\":[]}");
+}
+
 TEST_F(BackupTest, ImportRefusals)
 {
     write_bytes(scratch() / "at-limit.json", std::string(52'428'800, '{'));
@@ -190,13 +200,21 @@ TEST_F(BackupTest, ImportRefusals)
     dialogs.answers = {scratch() / "at-limit.json"};
     EXPECT_EQ(text_of(call("import_backup")).size(), 52'428'800u);
 
+    // Never waited on, never read past the limit.
+    ASSERT_EQ(::mkfifo((scratch() / "fifo.json").c_str(), 0600), 0);
+    write_bytes(scratch() / "sparse.json", "");
+    ASSERT_EQ(::truncate((scratch() / "sparse.json").c_str(), 1LL << 30), 0);
+    fs::create_directories(scratch() / "folder.json");
     struct Case {
         const char* file;
         const char* error_part;
     } cases[] = {
         {"over-limit.json", "That backup is too large."},
+        {"sparse.json", "That backup is too large."},
         {"latin1.json", "not valid UTF-8"},
         {"gone.json", "No such file or directory"},
+        {"fifo.json", "it is a pipe (FIFO)"},
+        {"folder.json", "it is a folder"},
     };
     for (const auto& c : cases) {
         dialogs.answers = {scratch() / c.file};

@@ -6,6 +6,9 @@
 #include "files.hpp"
 #include "state_store.hpp"
 
+#include <sys/wait.h>
+#include <sys/sysmacros.h>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -15,6 +18,10 @@
 #include <array>
 #include <cstdlib>
 #include <ctime>
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
 #include <optional>
 
 namespace pennaloft::testing {
@@ -291,24 +298,68 @@ TEST_F(StoreTest, LoadRestoresTheFirstCopyThatExists)
     }
 }
 
-TEST_F(StoreTest, InvalidUtf8StateFileFailsEvenWithGoodCopies)
+// A state file that cannot be read is passed over for the newest copy that can, and stays as it
+// is: it may hold what no copy does, so the next save keeps it as copy 1. The answer names the
+// copy and what could not be read.
+TEST_F(StoreTest, UnreadableStateFileStartsFromACopyAndBecomesCopyOneAtTheNextSave)
 {
     write_bytes(state(), "{\"payee\":\"Caf\xE9\"}");
     write_bytes(copy(1), "good");
+    set_modified_offset(copy(1), -1); // within the copy interval: it is kept all the same
     auto loaded = store.load();
-    ASSERT_FALSE(loaded.ok());
-    EXPECT_NE(loaded.error().message.find("UTF-8"), std::string::npos) << loaded.error().message;
-    EXPECT_EQ(read_bytes(state()), "{\"payee\":\"Caf\xE9\"}");
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+    EXPECT_EQ(loaded->document, "good");
+    EXPECT_EQ(loaded->copy, 1);
+    ASSERT_EQ(loaded->unreadable.size(), 1u);
+    EXPECT_FALSE(loaded->unreadable[0].copy.has_value());
+    EXPECT_NE(loaded->unreadable[0].message.find("UTF-8"), std::string::npos) << loaded->unreadable[0].message;
+    EXPECT_EQ(read_bytes(state()), "{\"payee\":\"Caf\xE9\"}") << "an unreadable state file is never overwritten by a load";
+
+    save("good, edited");
+    EXPECT_EQ(read_bytes(state()), "good, edited");
+    EXPECT_EQ(read_bytes(copy(1)), "{\"payee\":\"Caf\xE9\"}");
+    EXPECT_EQ(read_bytes(copy(2)), "good");
 }
 
-TEST_F(StoreTest, UnreadableCopyEndsTheLoadWithoutTryingLaterOnes)
+TEST_F(StoreTest, DamagedCopiesArePassedOverForTheNewestThatLoads)
 {
-    fs::create_directories(copy(1)); // a folder cannot be read as a file
-    write_bytes(copy(2), "two");
-    auto loaded = store.load();
-    ASSERT_FALSE(loaded.ok());
-    EXPECT_NE(loaded.error().message.find("pennaloft.1.json"), std::string::npos) << loaded.error().message;
-    EXPECT_FALSE(fs::exists(state()));
+    struct Case {
+        const char* why;
+        std::vector<std::pair<int, std::string>> copies;
+        std::vector<int> folders; // copies that are folders
+        std::optional<int> loaded_from;
+        std::vector<int> unreadable;
+    } cases[] = {
+        {"copy 1 damaged, copy 2 good", {{1, "caf\xE9"}, {2, "two"}, {3, "three"}}, {}, 2, {1}},
+        {"copies 1 and 2 unreadable", {{3, "three"}}, {1, 2}, 3, {1, 2}},
+        {"only good copies", {{2, "two"}}, {}, 2, {}},
+        {"none can be read", {{1, "\xFF"}}, {2}, std::nullopt, {1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove_all(data());
+        for (const auto& [number, text] : c.copies)
+            write_bytes(copy(number), text);
+        for (int number : c.folders)
+            fs::create_directories(copy(number));
+        Store starting(data());
+        auto loaded = starting.load();
+        if (!c.loaded_from) {
+            ASSERT_FALSE(loaded.ok());
+            EXPECT_EQ(loaded.error().code, ErrorCode::unreadable) << loaded.error().message;
+            EXPECT_FALSE(fs::exists(state()));
+            continue;
+        }
+        ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+        EXPECT_EQ(loaded->copy, c.loaded_from);
+        std::vector<int> passed_over;
+        for (const auto& file : loaded->unreadable)
+            passed_over.push_back(file.copy.value_or(0));
+        EXPECT_EQ(passed_over, c.unreadable);
+        EXPECT_EQ(read_bytes(state()), *loaded->document) << "the copy is the state file again";
+        for (const auto& [number, text] : c.copies)
+            EXPECT_EQ(read_bytes(copy(number)), text) << "nothing is deleted or changed: copy " << number;
+    }
 }
 
 // ---- real faults -------------------------------------------------------------------------
@@ -596,6 +647,205 @@ TEST_F(StoreTest, CopiesFolderOnAnotherDiskGetsWrittenCopies)
     EXPECT_EQ(read_bytes(copy(3)), "first");
     EXPECT_TRUE(leftover_temporaries(data()).empty());
     EXPECT_TRUE(leftover_temporaries(data() / "backups").empty());
+}
+
+} // namespace
+} // namespace pennaloft::testing
+
+namespace pennaloft::testing {
+namespace {
+
+// A second window (no session bus, so not the same process) started when there was no state
+// file yet: the first window's file that appears later is never saved over.
+TEST_F(StoreTest, AStateFileThatAppearedSinceNoneWasSeenIsNotSavedOver)
+{
+    Store other(data());
+    ASSERT_TRUE(store.load().ok());
+    ASSERT_TRUE(other.load().ok());
+    save("{\"window\":\"first\",\"checks\":[1001]}");
+
+    auto refused = other.save("{\"window\":\"second\"}");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, ErrorCode::changed_on_disk);
+    EXPECT_EQ(read_bytes(state()), "{\"window\":\"first\",\"checks\":[1001]}");
+
+    // Once it has read the file, the second window saves as usual.
+    ASSERT_TRUE(other.load().ok());
+    EXPECT_TRUE(other.save("{\"window\":\"second\",\"checks\":[1001]}").ok());
+}
+
+// What is not a regular file of a fitting size is refused unread, with its code, and never
+// waited on; the program goes on (a load passes over it to a copy).
+TEST_F(StoreTest, ReadsAreBoundedAndRefuseWhatIsNotARegularFile)
+{
+    enum class Kind { fifo, device, huge, symlink, folder };
+    struct Case {
+        const char* why;
+        Kind kind;
+        ErrorCode code;
+    } cases[] = {
+        {"a FIFO", Kind::fifo, ErrorCode::unreadable},
+        {"a device like /dev/zero", Kind::device, ErrorCode::unreadable},
+        {"a sparse file of 1 GiB", Kind::huge, ErrorCode::too_large},
+        {"a symbolic link to a good file", Kind::symlink, ErrorCode::unreadable},
+        {"a folder", Kind::folder, ErrorCode::unreadable},
+    };
+    auto make = [&](const fs::path& path, Kind kind) {
+        fs::remove_all(path);
+        fs::create_directories(path.parent_path());
+        switch (kind) {
+        case Kind::fifo:
+            return ::mkfifo(path.c_str(), 0600) == 0;
+        case Kind::device:
+            return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+        case Kind::huge:
+            write_bytes(path, "");
+            return ::truncate(path.c_str(), 1LL << 30) == 0;
+        case Kind::symlink:
+            write_bytes(scratch() / "elsewhere.json", "{}");
+            fs::create_symlink(scratch() / "elsewhere.json", path);
+            return true;
+        case Kind::folder:
+            fs::create_directories(path);
+            return true;
+        }
+        return false;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove_all(data());
+        if (!make(copy(2), c.kind)) {
+            ADD_FAILURE() << "couldn't make the file: " << std::strerror(errno);
+            continue;
+        }
+        auto read = store.copy(2);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(code_name(read.error().code), code_name(c.code)) << read.error().message;
+
+        ASSERT_TRUE(make(data() / "print-settings.ini", c.kind));
+        auto settings = store.print_settings();
+        ASSERT_FALSE(settings.ok());
+        EXPECT_EQ(code_name(settings.error().code), code_name(c.code)) << settings.error().message;
+
+        // The state file so damaged: the load goes on to copy 3 and leaves the file as it is.
+        ASSERT_TRUE(make(state(), c.kind));
+        write_bytes(copy(3), "three");
+        Store starting(data());
+        auto loaded = starting.load();
+        ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+        EXPECT_EQ(loaded->document, "three");
+        ASSERT_EQ(loaded->unreadable.size(), 2u);
+        EXPECT_FALSE(loaded->unreadable[0].copy.has_value());
+        EXPECT_EQ(loaded->unreadable[1].copy, 2);
+    }
+    // Print settings over 64 KiB are not read either.
+    fs::remove_all(data() / "print-settings.ini");
+    write_bytes(data() / "print-settings.ini", std::string(64 * 1024 + 1, '#'));
+    auto large = store.print_settings();
+    ASSERT_FALSE(large.ok());
+    EXPECT_EQ(large.error().code, ErrorCode::too_large);
+    write_bytes(data() / "print-settings.ini", std::string(64 * 1024, '#'));
+    EXPECT_TRUE(store.print_settings().ok());
+}
+
+// The documents the state file and the copies hold, by name.
+std::map<std::string, std::string> ladder_of(const fs::path& data)
+{
+    std::map<std::string, std::string> held;
+    if (fs::exists(state_file(data)))
+        held["state"] = read_bytes(state_file(data));
+    for (int number = 1; number <= state_copy_count; ++number)
+        if (fs::exists(state_copy(data, number)))
+            held["copy " + std::to_string(number)] = read_bytes(state_copy(data, number));
+    return held;
+}
+
+// A save killed after any of its steps (as kill -9 would: no clean-up runs). The next start
+// holds every document the ladder held before the save, in the same places, or (once the new
+// state file was in place) the ladder a finished save leaves; no temporary file remains.
+TEST_F(StoreTest, AKillAtAnyStepOfTheSaveLosesNoDocument)
+{
+    struct Ladder {
+        const char* why;
+        std::vector<double> ages; // of copies 1..n, in seconds before now
+        // A copy set aside is put back where it was, with every copy the shift moved; a shift
+        // into an empty place drops nothing and may be left half done.
+        bool same_places;
+    } ladders[] = {
+        {"every copy moves down and copy 5 is dropped", {-60, -20 * 60, -2 * 3600, -2 * 86400, -10 * 86400}, true},
+        {"copy 1 is replaced", {-60, -70, -80, -90, -100}, true},
+        {"copies fill a gap, none dropped", {-60, -20 * 60}, false},
+    };
+    for (const auto& ladder : ladders) {
+        auto make_ladder = [&](const fs::path& folder) {
+            fs::remove_all(folder);
+            write_bytes(state_file(folder), "state before");
+            for (std::size_t index = 0; index < ladder.ages.size(); ++index) {
+                int number = static_cast<int>(index) + 1;
+                write_bytes(state_copy(folder, number), "copy " + std::to_string(number) + " before");
+                set_modified_offset(state_copy(folder, number), ladder.ages[index]);
+            }
+        };
+        // The ladder a save that ran to its end leaves.
+        fs::path reference = scratch() / "reference";
+        make_ladder(reference);
+        Store finishing(reference);
+        ASSERT_TRUE(finishing.load().ok());
+        ASSERT_TRUE(finishing.save("state after").ok());
+        auto saved = ladder_of(reference);
+
+        for (int kill_at = 1;; ++kill_at) {
+            SCOPED_TRACE(std::string(ladder.why) + ", killed after step " + std::to_string(kill_at));
+            make_ladder(data());
+            auto before = ladder_of(data());
+
+            pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                Store saving(data());
+                if (!saving.load().ok())
+                    ::_exit(3);
+                int steps = 0;
+                saving.on_save_step([&](SaveStep) {
+                    if (++steps == kill_at)
+                        ::_exit(0);
+                });
+                ::_exit(saving.save("state after").ok() ? 1 : 2);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            ASSERT_NE(WEXITSTATUS(status), 2) << "the save failed";
+            ASSERT_NE(WEXITSTATUS(status), 3) << "the load failed";
+            bool finished = WEXITSTATUS(status) == 1;
+
+            Store starting(data());
+            auto loaded = starting.load();
+            ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+            auto after = ladder_of(data());
+            auto documents = [](const std::map<std::string, std::string>& held) {
+                std::set<std::string> texts;
+                for (const auto& [name, text] : held)
+                    texts.insert(text);
+                return texts;
+            };
+            if (after["state"] == "state before" && ladder.same_places)
+                EXPECT_EQ(after, before);
+            else if (after["state"] == "state before")
+                EXPECT_EQ(documents(after), documents(before));
+            else
+                EXPECT_EQ(after, saved) << "the new state file is in place: the ladder is a finished save's";
+            EXPECT_EQ(loaded->document, after["state"]);
+            EXPECT_TRUE(leftover_temporaries(data()).empty());
+            std::vector<std::string> hidden;
+            for (const auto& entry : fs::directory_iterator(data() / "backups"))
+                if (entry.path().filename().native().starts_with("."))
+                    hidden.push_back(entry.path().filename().native());
+            EXPECT_TRUE(hidden.empty()) << hidden.front();
+            if (finished || HasFailure())
+                break;
+        }
+    }
 }
 
 } // namespace

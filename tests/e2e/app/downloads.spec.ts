@@ -64,8 +64,9 @@ test("a download cancelled in the Save dialog is told as cancelled, a completed 
   }
   const written = outcomes(home)[1];
   expect(written).toMatchObject({ name, outcome: "written", reason: null });
-  expect(path.dirname(written.path ?? "")).toBe(home);
-  expect(readFileSync(written.path ?? "", "utf8")).toBe("1001,12.50\r\n");
-  expect(statSync(written.path ?? "").mode & 0o777).toBe(0o600);
+  const file = written?.path ?? "";
+  expect(path.dirname(file)).toBe(home);
+  expect(readFileSync(file, "utf8")).toBe("1001,12.50\r\n");
+  expect(statSync(file).mode & 0o777).toBe(0o600);
   expect(outcomes(home)).toHaveLength(2);
 });
