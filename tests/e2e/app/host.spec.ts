@@ -116,7 +116,7 @@ test("store_save then store_load returns the same text", async () => {
   expect(await command(app.driver, { cmd: "store_save", args: { document } })).toEqual({ ok: true, value: null });
   expect(await command(app.driver, { cmd: "store_load", args: {} })).toEqual({
     ok: true,
-    value: { path: path.join(home, "data", "Pennaloft"), document },
+    value: { path: path.join(home, "data", "Pennaloft"), document, copy: null, unreadable: [] },
   });
   expect(readFileSync(stateFile(home), "utf8")).toBe(document);
   expect(statSync(stateFile(home)).mode & 0o777).toBe(0o600);
@@ -171,7 +171,7 @@ test("the page's saved document survives a restart of the program", async () => 
   app = await startApp({ home });
   expect(await command(app.driver, { cmd: "store_load", args: {} })).toEqual({
     ok: true,
-    value: { path: path.join(home, "data", "Pennaloft"), document: saved },
+    value: { path: path.join(home, "data", "Pennaloft"), document: saved, copy: null, unreadable: [] },
   });
   // The page read it back: the terms are accepted, so their dialog stays closed once the
   // page has drawn the document it read.
