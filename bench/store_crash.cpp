@@ -6,6 +6,7 @@
 //   store-crash check   reads the state file back through store_load (which also removes the
 //                       temporary files a killed save left) and prints "document N", or
 //                       "torn" when the text is no whole document of this program
+#include "data_folder.hpp"
 #include "state_store.hpp"
 
 #include <cstdio>
@@ -36,9 +37,15 @@ long document_number(const std::string& text)
 
 int main(int argc, char** argv)
 {
+    auto folder = pennaloft::data_folder();
+    if (!folder) {
+        std::fprintf(stderr, "%s\n", folder.error().message.c_str());
+        return 1;
+    }
+    pennaloft::Store store(*folder);
     if (argc == 2 && std::strcmp(argv[1], "save") == 0) {
         for (long number = 1;; ++number) {
-            auto saved = pennaloft::store_save(document(number));
+            auto saved = store.save(document(number));
             if (!saved) {
                 std::fprintf(stderr, "save %ld failed: %s\n", number, saved.error().message.c_str());
                 return 1;
@@ -48,7 +55,7 @@ int main(int argc, char** argv)
         }
     }
     if (argc == 2 && std::strcmp(argv[1], "check") == 0) {
-        auto loaded = pennaloft::store_load();
+        auto loaded = store.load();
         if (!loaded) {
             std::printf("unreadable %s\n", loaded.error().message.c_str());
             return 0;

@@ -86,9 +86,9 @@ void age(const fs::path& path)
 }
 
 // The dispatcher hands the store the page's text to keep.
-void save(std::string text)
+void save(pennaloft::Store& store, std::string text)
 {
-    if (auto saved = pennaloft::store_save(std::move(text)); !saved)
+    if (auto saved = store.save(std::move(text)); !saved)
         fail("store_save: " + saved.error().message);
 }
 
@@ -102,8 +102,8 @@ int main(int argc, char** argv)
     if (!::mkdtemp(pattern.data()))
         fail("couldn't make a folder in " + where.string());
     fs::path root = pattern;
-    ::setenv("XDG_DATA_HOME", root.c_str(), 1);
     fs::path data = root / "Pennaloft";
+    pennaloft::Store store(data);
     fs::create_directories(data / "backups");
     fs::path floor_target = root / "floor.json";
 
@@ -111,10 +111,10 @@ int main(int argc, char** argv)
                 "save ms", "ratio");
     for (std::size_t size : {std::size_t{1} << 20, std::size_t{10} << 20}) {
         // As the page does: load, then save what it holds.
-        if (auto loaded = pennaloft::store_load(); !loaded)
+        if (auto loaded = store.load(); !loaded)
             fail("store_load: " + loaded.error().message);
         int edition = 0;
-        save(document(size, edition++));
+        save(store, document(size, edition++));
         std::vector<double> floors, copying, plain;
         for (int run = 0; run < runs; ++run) {
             std::string with_copy = document(size, edition++);
@@ -123,11 +123,11 @@ int main(int argc, char** argv)
             // Interleaved, so that a busy moment of the machine falls on all three alike.
             age(pennaloft::state_copy(data, 1));
             double start = now_ms();
-            save(std::move(with_copy));
+            save(store, std::move(with_copy));
             copying.push_back(now_ms() - start);
 
             start = now_ms();
-            save(std::move(without_copy));
+            save(store, std::move(without_copy));
             plain.push_back(now_ms() - start);
 
             start = now_ms();

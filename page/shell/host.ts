@@ -2,6 +2,7 @@
 // lives in a file with five earlier copies and room for 50 MB; in a plain browser the page keeps
 // the web view's local storage, which refuses anything past 5 MiB.
 import { flushSave, LS, setMedium, type Medium } from "../state/store";
+import { startedFromCopyNote } from "./start-note";
 
 export type CommandName =
   | "store_dir"
@@ -151,6 +152,8 @@ export async function prepareStorage(): Promise<void> {
     return;
   }
   if (!isLoaded(loaded)) return;
+  const note = startedFromCopyNote(loaded);
+  if (note) window.alert(note);
 
   // A first start of this version finds the file store empty: what the page kept in local
   // storage before moves over with the first save.

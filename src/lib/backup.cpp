@@ -1,6 +1,5 @@
 #include "backup.hpp"
 
-#include "data_folder.hpp"
 #include "files.hpp"
 #include "state_store.hpp"
 #include "text.hpp"
@@ -12,7 +11,7 @@ namespace pennaloft {
 
 namespace fs = std::filesystem;
 
-DialogRequest backup_dialog_request(DialogMode mode)
+DialogRequest backup_dialog_request(DialogMode mode, const fs::path& data_folder)
 {
     DialogRequest request;
     request.mode = mode;
@@ -21,11 +20,9 @@ DialogRequest backup_dialog_request(DialogMode mode)
         request.suggested_name = backup_default_name;
     request.filter = FileFilter{"Pennaloft backup", {"*.pennaloft", "*.json"}};
     // The initial folder is the data folder when it exists; it is never created for this.
-    if (auto folder = data_folder()) {
-        std::error_code error;
-        if (fs::is_directory(*folder, error))
-            request.initial_folder = *folder;
-    }
+    std::error_code error;
+    if (fs::is_directory(data_folder, error))
+        request.initial_folder = data_folder;
     return request;
 }
 
@@ -73,19 +70,15 @@ Answer write_backup(const fs::path& target, const DocumentText& document, const 
 
 Answer read_backup(const fs::path& chosen)
 {
-    struct stat info {};
-    if (::stat(chosen.c_str(), &info) != 0)
-        return system_error("couldn't look at", chosen, errno);
-    if (static_cast<unsigned long long>(info.st_size) > document_size_limit)
-        return Error{backup_too_large};
-    auto bytes = read_file(chosen);
+    // The user chose the file: a link to a backup is followed. A pipe or a device is refused
+    // unread, and nothing past the size limit is read.
+    auto bytes = read_file(chosen, document_size_limit, Links::follow);
+    if (!bytes && bytes.error().code == ErrorCode::too_large)
+        return Error{backup_too_large, ErrorCode::too_large};
     if (!bytes)
         return bytes.error();
-    // The size can change between the look and the read.
-    if (bytes->size() > document_size_limit)
-        return Error{backup_too_large};
     if (!is_valid_utf8(*bytes))
-        return Error{"couldn't read " + path_text(chosen) + ": the file is not valid UTF-8 text"};
+        return Error{"couldn't read " + path_text(chosen) + ": the file is not valid UTF-8 text", ErrorCode::not_a_backup};
     return Value::text(std::move(*bytes));
 }
 
@@ -95,17 +88,17 @@ constexpr std::size_t sealed_base64_limit = (document_size_limit + document_size
 Answer open_encrypted_answer(std::string_view base64, const Passphrase& passphrase)
 {
     if (base64.size() > sealed_base64_limit)
-        return Error{backup_too_large};
+        return Error{backup_too_large, ErrorCode::too_large};
     auto sealed = decode_base64(base64);
     if (!sealed || !is_sealed_backup(*sealed))
-        return backup_refusal(damaged_backup_code, damaged_backup_message);
+        return backup_refusal(ErrorCode::damaged_backup, damaged_backup_message);
     auto text = open_sealed_backup(*sealed, passphrase);
     if (!text)
         return text.error();
     if (text->size() > document_size_limit)
-        return Error{backup_too_large};
+        return Error{backup_too_large, ErrorCode::too_large};
     if (!is_valid_utf8(*text))
-        return backup_refusal(damaged_backup_code, damaged_backup_message);
+        return backup_refusal(ErrorCode::damaged_backup, damaged_backup_message);
     return Value::text(std::move(*text));
 }
 
@@ -115,15 +108,12 @@ void export_backup(DocumentText document, FileDialogs& dialogs, FileWorker& work
                    std::shared_ptr<const Passphrase> passphrase)
 {
     if (document.size() > document_size_limit)
-        return reply->answer(Error{backup_too_large});
-    if (auto folder = data_folder(); !folder)
-        return reply->answer(folder.error());
-
-    choose_backup_target(dialogs, backup_dialog_request(DialogMode::Save),
+        return reply->answer(Error{backup_too_large, ErrorCode::too_large});
+    choose_backup_target(dialogs, backup_dialog_request(DialogMode::Save, worker.data_folder()),
                          [document, passphrase, &worker, reply](std::optional<fs::path> target) {
                              if (!target)
                                  return reply->answer(Value::null());
-                             worker.run([target = *target, document, passphrase] {
+                             worker.run([target = *target, document, passphrase](Store&) {
                                  return write_backup(target, document, passphrase.get());
                              },
                                         reply);
@@ -132,20 +122,17 @@ void export_backup(DocumentText document, FileDialogs& dialogs, FileWorker& work
 
 void import_backup(FileDialogs& dialogs, FileWorker& worker, ReplyHandle reply)
 {
-    if (auto folder = data_folder(); !folder)
-        return reply->answer(folder.error());
-
-    dialogs.choose(backup_dialog_request(DialogMode::Open), [&worker, reply](std::optional<fs::path> chosen) {
+    dialogs.choose(backup_dialog_request(DialogMode::Open, worker.data_folder()), [&worker, reply](std::optional<fs::path> chosen) {
         if (!chosen || chosen->empty())
             return reply->answer(Value::null());
-        worker.run([chosen = *chosen] { return read_backup(chosen); }, reply);
+        worker.run([chosen = *chosen](Store&) { return read_backup(chosen); }, reply);
     });
 }
 
 void open_encrypted_backup(DocumentText base64, std::shared_ptr<const Passphrase> passphrase, FileWorker& worker,
                            ReplyHandle reply)
 {
-    worker.run([base64, passphrase] { return open_encrypted_answer(base64.view(), *passphrase); }, std::move(reply));
+    worker.run([base64, passphrase](Store&) { return open_encrypted_answer(base64.view(), *passphrase); }, std::move(reply));
 }
 
 } // namespace pennaloft

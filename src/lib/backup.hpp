@@ -17,7 +17,8 @@ inline constexpr const char* backup_too_large = "That backup is too large.";
 inline constexpr const char* backup_default_name = "Pennaloft-backup.pennaloft";
 inline constexpr const char* backup_extension = ".pennaloft";
 
-DialogRequest backup_dialog_request(DialogMode mode);
+// Opens in the data folder when it exists; it is never created for this.
+DialogRequest backup_dialog_request(DialogMode mode, const std::filesystem::path& data_folder);
 
 // A typed name without an extension gets ".pennaloft".
 std::filesystem::path with_backup_extension(const std::filesystem::path& chosen);

@@ -154,15 +154,9 @@ std::optional<std::string> decode_base64(std::string_view base64)
     return bytes;
 }
 
-Error backup_refusal(std::string_view code, std::string_view message)
+Error backup_refusal(ErrorCode code, std::string_view message)
 {
-    // Both texts are the program's own: no character in them needs a JSON escape.
-    std::string json = "{\"code\":\"";
-    json += code;
-    json += "\",\"message\":\"";
-    json += message;
-    json += "\"}";
-    return Error{std::move(json)};
+    return Error{std::string(message), code};
 }
 
 Result<std::string> seal_backup(std::string_view text, const Passphrase& passphrase, KdfCost cost)
@@ -203,18 +197,18 @@ Result<std::string> open_sealed_backup(std::string_view sealed, const Passphrase
 {
     PENNALOFT_TRY(ready());
     if (sealed.size() < sealed_header_size + chunk_overhead || !is_sealed_backup(sealed))
-        return backup_refusal(damaged_backup_code, damaged_backup_message);
+        return backup_refusal(ErrorCode::damaged_backup, damaged_backup_message);
     const unsigned char* in = bytes_of(sealed);
     if (in[version_at] != container_version || in[algorithm_at] != crypto_pwhash_ALG_ARGON2ID13)
-        return backup_refusal(damaged_backup_code, unknown_container_message);
+        return backup_refusal(ErrorCode::damaged_backup, unknown_container_message);
     KdfCost cost{get_u64(in + opslimit_at), get_u64(in + memlimit_at)};
     if (!cost_allowed(cost))
-        return backup_refusal(damaged_backup_code, damaged_backup_message);
+        return backup_refusal(ErrorCode::damaged_backup, damaged_backup_message);
 
     StreamSecrets secrets;
     PENNALOFT_TRY(derive_key(secrets.key, passphrase, in + salt_at, cost));
     if (crypto_secretstream_xchacha20poly1305_init_pull(&secrets.state, in + stream_header_at, secrets.key) != 0)
-        return backup_refusal(wrong_passphrase_code, wrong_passphrase_message);
+        return backup_refusal(ErrorCode::wrong_passphrase, wrong_passphrase_message);
 
     std::string text;
     text.reserve(sealed.size() - sealed_header_size);
@@ -233,7 +227,7 @@ Result<std::string> open_sealed_backup(std::string_view sealed, const Passphrase
             sodium_memzero(chunk.data(), chunk.size());
             sodium_memzero(text.data(), text.size());
             // Only the first chunk tells a wrong key from a changed file: after it the key is right.
-            return backup_refusal(first ? wrong_passphrase_code : damaged_backup_code,
+            return backup_refusal(first ? ErrorCode::wrong_passphrase : ErrorCode::damaged_backup,
                                   first ? wrong_passphrase_message : damaged_backup_message);
         }
         text.append(chunk.data(), plain_length);
@@ -249,7 +243,7 @@ Result<std::string> open_sealed_backup(std::string_view sealed, const Passphrase
         if (!well_placed) {
             sodium_memzero(chunk.data(), chunk.size());
             sodium_memzero(text.data(), text.size());
-            return backup_refusal(damaged_backup_code, damaged_backup_message);
+            return backup_refusal(ErrorCode::damaged_backup, damaged_backup_message);
         }
         if (final_chunk)
             break;

@@ -44,8 +44,8 @@
 namespace pennaloft {
 
 // Codes the page decides on: ask for the passphrase again, or give up on this file.
-inline constexpr std::string_view wrong_passphrase_code = "wrong_passphrase";
-inline constexpr std::string_view damaged_backup_code = "damaged_backup";
+inline constexpr std::string_view wrong_passphrase_code = code_name(ErrorCode::wrong_passphrase);
+inline constexpr std::string_view damaged_backup_code = code_name(ErrorCode::damaged_backup);
 
 inline constexpr std::string_view wrong_passphrase_message =
     "This backup's passphrase is wrong, or the file was changed after it was written.";
@@ -110,6 +110,6 @@ std::optional<std::string> decode_base64(std::string_view base64);
 // A refusal the page decides on by its code. Until host errors carry a code of their own, the
 // code travels in the message as the JSON text {"code":"...","message":"..."}, the form in
 // which the page receives every coded error.
-Error backup_refusal(std::string_view code, std::string_view message);
+Error backup_refusal(ErrorCode code, std::string_view message);
 
 } // namespace pennaloft

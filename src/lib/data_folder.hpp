@@ -1,5 +1,5 @@
-// Where the program keeps its files. Looked up anew on every command: nothing is cached, so a
-// changed environment (a test's fresh XDG_DATA_HOME) takes effect at once.
+// Where the program keeps its files, looked up once as it starts: the store is given its folder
+// and keeps it for the life of the program.
 #pragma once
 
 #include "result.hpp"

@@ -25,26 +25,28 @@ struct Context {
     FileWorker& worker;
 };
 
-Answer dir_answer()
+Answer load_answer(Store& store)
 {
-    auto folder = store_dir();
-    if (!folder)
-        return folder.error();
-    return Value::text(std::move(*folder));
-}
-
-Answer load_answer()
-{
-    auto loaded = store_load();
+    auto loaded = store.load();
     if (!loaded)
         return loaded.error();
     Value document = loaded->document ? Value::text(std::move(*loaded->document)) : Value::null();
-    return Value::object({{"path", Value::text(std::move(loaded->path))}, {"document", std::move(document)}});
+    // Which copy the document came from (null: the state file), and the newer files passed over
+    // because they could not be read ({copy: null} is the state file).
+    Value copy = loaded->copy ? Value::number(*loaded->copy) : Value::null();
+    Value::List unreadable;
+    for (auto& file : loaded->unreadable)
+        unreadable.push_back(Value::object({{"copy", file.copy ? Value::number(*file.copy) : Value::null()},
+                                            {"message", Value::text(std::move(file.message))}}));
+    return Value::object({{"path", Value::text(std::move(loaded->path))},
+                          {"document", std::move(document)},
+                          {"copy", std::move(copy)},
+                          {"unreadable", Value::list(std::move(unreadable))}});
 }
 
-Answer copies_answer()
+Answer copies_answer(Store& store)
 {
-    auto copies = store_copies();
+    auto copies = store.copies();
     if (!copies)
         return copies.error();
     Value::List list;
@@ -54,17 +56,9 @@ Answer copies_answer()
     return Value::list(std::move(list));
 }
 
-Answer copy_answer(int number)
-{
-    auto text = store_copy(number);
-    if (!text)
-        return text.error();
-    return Value::text(std::move(*text));
-}
-
 void run_store_dir(Call&, Context& context, ReplyHandle reply)
 {
-    context.worker.run(dir_answer, std::move(reply));
+    context.worker.run([](Store& store) -> Answer { return Value::text(store.dir()); }, std::move(reply));
 }
 
 void run_store_load(Call&, Context& context, ReplyHandle reply)
@@ -74,7 +68,7 @@ void run_store_load(Call&, Context& context, ReplyHandle reply)
 
 void run_store_save(Call& call, Context& context, ReplyHandle reply)
 {
-    context.worker.run([document = std::move(call.document)] { return answer_of(store_save(document)); },
+    context.worker.run([document = std::move(call.document)](Store& store) { return answer_of(store.save(document)); },
                        std::move(reply));
 }
 
@@ -86,7 +80,12 @@ void run_store_copies(Call&, Context& context, ReplyHandle reply)
 void run_store_copy(Call& call, Context& context, ReplyHandle reply)
 {
     int number = static_cast<int>(*call.number);
-    context.worker.run([number] { return copy_answer(number); }, std::move(reply));
+    context.worker.run([number](Store& store) -> Answer {
+        auto text = store.copy(number);
+        if (!text)
+            return text.error();
+        return Value::text(std::move(*text));
+    }, std::move(reply));
 }
 
 enum class PassphraseIs { Optional, Required };
@@ -195,15 +194,16 @@ void Dispatcher::dispatch(Call call, ReplyHandle reply)
 {
     const Command* command = find_command(call.name);
     if (!command)
-        return reply->answer(Error{"Pennaloft has no command named \"" + shown_name(call.name) + "\"."});
+        return reply->answer(Error{"Pennaloft has no command named \"" + shown_name(call.name) + "\".", ErrorCode::bad_request});
     if (command->needs == Needs::Document && call.document_kind == ArgumentKind::NotUnicode)
-        return reply->answer(Error{call.name + " was given a document that is not valid Unicode text."});
+        return reply->answer(Error{call.name + " was given a document that is not valid Unicode text.", ErrorCode::bad_request});
     if (command->needs == Needs::Document && call.document_kind != ArgumentKind::Text)
-        return reply->answer(Error{call.name + " needs a document given as text."});
+        return reply->answer(Error{call.name + " needs a document given as text.", ErrorCode::bad_request});
     if (command->needs == Needs::CopyNumber && !is_copy_number(call.number))
-        return reply->answer(Error{call.name + " needs a copy number from 1 to " + std::to_string(state_copy_count) + "."});
+        return reply->answer(Error{call.name + " needs a copy number from 1 to " + std::to_string(state_copy_count) + ".",
+                                           ErrorCode::bad_request});
     if (command->needs == Needs::Title && !call.title)
-        return reply->answer(Error{call.name + " needs a title given as text."});
+        return reply->answer(Error{call.name + " needs a title given as text.", ErrorCode::bad_request});
     Context context{m_dialogs, m_worker};
     command->run(call, context, std::move(reply));
 }

@@ -4,7 +4,10 @@
 
 namespace pennaloft {
 
-FileWorker::FileWorker(PostToMain post) : m_post(std::move(post)), m_thread([this] { loop(); }) {}
+FileWorker::FileWorker(std::filesystem::path data_folder, PostToMain post)
+    : m_data_folder(data_folder), m_store(std::move(data_folder)), m_post(std::move(post)), m_thread([this] { loop(); })
+{
+}
 
 FileWorker::~FileWorker()
 {
@@ -16,11 +19,21 @@ FileWorker::~FileWorker()
     m_thread.join();
 }
 
-void FileWorker::run(std::function<Answer()> work, ReplyHandle reply)
+void FileWorker::run(std::function<Answer(Store&)> work, ReplyHandle reply)
+{
+    // The reply (and the web view's objects it holds) is answered and let go on the main thread
+    // only: the job hands its reference on with the answer.
+    submit([work = std::move(work), reply = std::move(reply)](Store& store) mutable -> MainStep {
+        auto answer = std::make_shared<Answer>(work(store));
+        return [reply = std::move(reply), answer]() { reply->answer(std::move(*answer)); };
+    });
+}
+
+void FileWorker::submit(std::function<MainStep(Store&)> work)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_jobs.push_back(Job{std::move(work), std::move(reply)});
+        m_jobs.push_back(std::move(work));
     }
     m_wake.notify_one();
 }
@@ -28,7 +41,7 @@ void FileWorker::run(std::function<Answer()> work, ReplyHandle reply)
 void FileWorker::loop()
 {
     for (;;) {
-        Job job;
+        std::function<MainStep(Store&)> job;
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
@@ -37,11 +50,11 @@ void FileWorker::loop()
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
         }
-        auto answer = std::make_shared<Answer>(job.work());
-        job.work = nullptr;
-        // The reply (and the web view's objects it holds) is answered and let go on the main
-        // thread only: the job gives up its reference here.
-        m_post([reply = std::move(job.reply), answer]() { reply->answer(std::move(*answer)); });
+        MainStep step = job(m_store);
+        // The job may hold a reply: it is let go here, before its step runs on the main thread.
+        job = nullptr;
+        if (step)
+            m_post(std::move(step));
     }
 }
 

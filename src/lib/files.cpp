@@ -38,6 +38,25 @@ bool FileDescriptor::close()
     return ::close(descriptor) == 0;
 }
 
+ErrorCode code_of_errno(int error_number)
+{
+    switch (error_number) {
+    case ENOSPC:
+    case EDQUOT:
+        return ErrorCode::no_space;
+    case ENOENT:
+        return ErrorCode::not_found;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ErrorCode::not_allowed;
+    case EFBIG:
+        return ErrorCode::too_large;
+    default:
+        return ErrorCode::io_error;
+    }
+}
+
 Error system_error(std::string_view step, const fs::path& path, int error_number)
 {
     std::string message(step);
@@ -45,7 +64,7 @@ Error system_error(std::string_view step, const fs::path& path, int error_number
     message += path_text(path);
     message += ": ";
     message += std::strerror(error_number);
-    return Error{std::move(message)};
+    return Error{std::move(message), code_of_errno(error_number)};
 }
 
 Status create_folders(const fs::path& folder)
@@ -74,18 +93,64 @@ bool path_exists(const fs::path& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-Result<std::string> read_file(const fs::path& path)
+namespace {
+
+Error not_a_file(const fs::path& path, mode_t mode)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.is_open())
+    std::string what = S_ISLNK(mode) ? "it is a symbolic link"
+        : S_ISDIR(mode)               ? "it is a folder"
+        : S_ISFIFO(mode)              ? "it is a pipe (FIFO)"
+        : S_ISCHR(mode) || S_ISBLK(mode) ? "it is a device"
+                                         : "it is not a regular file";
+    return Error{"couldn't read " + path_text(path) + ": " + what, ErrorCode::unreadable};
+}
+
+Error over_limit(const fs::path& path, std::size_t limit)
+{
+    return Error{"couldn't read " + path_text(path) + ": the file is larger than the " + std::to_string(limit)
+                     + " bytes Pennaloft reads for it",
+                 ErrorCode::too_large};
+}
+
+// Opens a regular file for reading without waiting on it. Looked at before it is opened, so a
+// device is never opened at all (opening some has effects), and again once open, in case it
+// was swapped in between.
+Result<FileDescriptor> open_regular(const fs::path& path, Links links, struct stat& info)
+{
+    int looked = links == Links::follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+    if (looked != 0)
         return system_error("couldn't open", path, errno);
-    std::string bytes;
+    if (!S_ISREG(info.st_mode))
+        return not_a_file(path, info.st_mode);
+    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::follow ? 0 : O_NOFOLLOW);
+    FileDescriptor file(::open(path.c_str(), flags));
+    if (!file.is_open()) {
+        if (errno == ELOOP && links == Links::refuse)
+            return not_a_file(path, S_IFLNK);
+        return system_error("couldn't open", path, errno);
+    }
+    if (::fstat(file.get(), &info) != 0)
+        return system_error("couldn't look at", path, errno);
+    if (!S_ISREG(info.st_mode))
+        return not_a_file(path, info.st_mode);
+    return file;
+}
+
+} // namespace
+
+Result<std::string> read_file(const fs::path& path, std::size_t limit, Links links)
+{
     struct stat info {};
-    if (::fstat(file.get(), &info) == 0 && info.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    auto file = open_regular(path, links, info);
+    if (!file)
+        return file.error();
+    if (static_cast<unsigned long long>(info.st_size) > limit)
+        return over_limit(path, limit);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[1 << 16];
     for (;;) {
-        ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        ssize_t count = ::read(file->get(), buffer, sizeof buffer);
         if (count == 0)
             break;
         if (count < 0) {
@@ -93,6 +158,9 @@ Result<std::string> read_file(const fs::path& path)
                 continue;
             return system_error("couldn't read", path, errno);
         }
+        // The file can grow while it is read.
+        if (bytes.size() + static_cast<std::size_t>(count) > limit)
+            return over_limit(path, limit);
         bytes.append(buffer, static_cast<std::size_t>(count));
     }
     return bytes;
@@ -100,12 +168,15 @@ Result<std::string> read_file(const fs::path& path)
 
 Result<bool> file_holds(const fs::path& path, std::string_view bytes)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.is_open())
-        return system_error("couldn't open", path, errno);
+    struct stat info {};
+    auto file = open_regular(path, Links::refuse, info);
+    if (!file)
+        return file.error();
+    if (static_cast<unsigned long long>(info.st_size) != bytes.size())
+        return false;
     char buffer[1 << 16];
     for (;;) {
-        ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        ssize_t count = ::read(file->get(), buffer, sizeof buffer);
         if (count == 0)
             return bytes.empty();
         if (count < 0) {
@@ -241,16 +312,13 @@ Status safe_write(const fs::path& target, std::string_view bytes)
     return pending->commit();
 }
 
-namespace {
-
-// ".<name>.<digits>.tmp" for one of names.
-bool is_temporary_of(const std::string& entry, const std::vector<std::string>& names)
+bool is_temporary_of(const std::string& entry, const std::vector<std::string>& names, std::string_view suffix)
 {
     for (const auto& name : names) {
         std::string prefix = "." + name + ".";
-        if (entry.size() <= prefix.size() + 4 || !entry.starts_with(prefix) || !entry.ends_with(".tmp"))
+        if (entry.size() <= prefix.size() + suffix.size() || !entry.starts_with(prefix) || !entry.ends_with(suffix))
             continue;
-        std::string_view digits(entry.data() + prefix.size(), entry.size() - prefix.size() - 4);
+        std::string_view digits(entry.data() + prefix.size(), entry.size() - prefix.size() - suffix.size());
         bool all_digits = !digits.empty();
         for (char c : digits)
             all_digits = all_digits && c >= '0' && c <= '9';
@@ -260,11 +328,9 @@ bool is_temporary_of(const std::string& entry, const std::vector<std::string>& n
     return false;
 }
 
-} // namespace
-
-int remove_stale_temporaries(const fs::path& folder, const std::vector<std::string>& names)
+std::vector<fs::path> stale_temporaries(const fs::path& folder, const std::vector<std::string>& names)
 {
-    int removed = 0;
+    std::vector<fs::path> stale;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         std::string name = entry.path().filename().native();
@@ -279,9 +345,17 @@ int remove_stale_temporaries(const fs::path& folder, const std::vector<std::stri
         // A write in progress (here or in a second running program) holds its lock.
         if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
             continue;
-        if (::unlink(entry.path().c_str()) == 0)
-            ++removed;
+        stale.push_back(entry.path());
     }
+    return stale;
+}
+
+int remove_stale_temporaries(const fs::path& folder, const std::vector<std::string>& names)
+{
+    int removed = 0;
+    for (const auto& path : stale_temporaries(folder, names))
+        if (::unlink(path.c_str()) == 0)
+            ++removed;
     return removed;
 }
 

@@ -18,10 +18,17 @@ inline constexpr unsigned private_file_mode = 0600;
 // Creates the folder and any missing parents, each new one private to the user.
 Status create_folders(const std::filesystem::path& folder);
 
-Result<std::string> read_file(const std::filesystem::path& path);
+// Whether a symbolic link in the file's own place is followed. The program's own files are
+// always put in place by rename, so a link there is not one of them.
+enum class Links { refuse, follow };
+
+// Reads a regular file of at most limit bytes. Anything else (a FIFO, a device, a folder, a
+// link where none is expected) is refused as unreadable without being read, and without ever
+// waiting on it; a larger file is refused as too_large without being read.
+Result<std::string> read_file(const std::filesystem::path& path, std::size_t limit, Links links = Links::refuse);
 
 // Whether the file holds exactly bytes: read piece by piece, so that comparing a large file
-// costs no copy of it in memory.
+// costs no copy of it in memory. What is not a regular file holds nothing (never waited on).
 Result<bool> file_holds(const std::filesystem::path& path, std::string_view bytes);
 
 bool path_exists(const std::filesystem::path& path);
@@ -88,6 +95,13 @@ Status safe_write(const std::filesystem::path& target, std::string_view bytes);
 // file names left behind when their process was killed; a temporary file still locked by a
 // running write, and anything of another name, stays. Returns how many were removed.
 int remove_stale_temporaries(const std::filesystem::path& folder, const std::vector<std::string>& names);
+
+// Those temporary files, without removing them.
+std::vector<std::filesystem::path> stale_temporaries(const std::filesystem::path& folder,
+                                                     const std::vector<std::string>& names);
+
+// Whether name is ".<one of names>.<digits><suffix>".
+bool is_temporary_of(const std::string& name, const std::vector<std::string>& names, std::string_view suffix = ".tmp");
 
 // Renames from to to, flushing nothing; the system's error names the step.
 Status rename_file(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -26,17 +26,13 @@ namespace {
 
 Answer read_payments(const fs::path& chosen)
 {
-    struct stat info {};
-    if (::stat(chosen.c_str(), &info) != 0)
-        return system_error("couldn't look at", chosen, errno);
-    if (static_cast<unsigned long long>(info.st_size) > payments_size_limit)
-        return Error{payments_too_large};
-    auto bytes = read_file(chosen);
-    if (!bytes)
+    // The user chose the file, so a link to it is followed; a FIFO or a device is refused unread.
+    auto bytes = read_file(chosen, payments_size_limit, Links::follow);
+    if (!bytes) {
+        if (bytes.error().code == ErrorCode::too_large)
+            return Error{payments_too_large, ErrorCode::too_large};
         return bytes.error();
-    // The size can change between the look and the read.
-    if (bytes->size() > payments_size_limit)
-        return Error{payments_too_large};
+    }
     return Value::object({{"name", Value::text(to_utf8_lossy(chosen.filename().native()))},
                           {"data", Value::text(base64(*bytes))}});
 }
@@ -48,7 +44,7 @@ void open_payments(FileDialogs& dialogs, FileWorker& worker, ReplyHandle reply)
     dialogs.choose(payments_dialog_request(), [&worker, reply](std::optional<fs::path> chosen) {
         if (!chosen || chosen->empty())
             return reply->answer(Value::null());
-        worker.run([chosen = *chosen] { return read_payments(chosen); }, reply);
+        worker.run([chosen = *chosen](Store&) { return read_payments(chosen); }, reply);
     });
 }
 

@@ -1,7 +1,5 @@
 #include "print_job.hpp"
 
-#include "data_folder.hpp"
-
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -20,14 +18,6 @@ void set_print_title(std::string title)
 std::string take_print_title()
 {
     return std::exchange(next_print_title, {});
-}
-
-Result<std::filesystem::path> print_settings_path()
-{
-    auto folder = data_folder();
-    if (!folder)
-        return folder.error();
-    return *folder / print_settings_file_name;
 }
 
 bool kept_for_next_print(std::string_view key)

@@ -13,7 +13,6 @@ namespace pennaloft {
 
 // The print settings the user last printed with, in the data folder.
 inline constexpr const char* print_settings_file_name = "print-settings.ini";
-Result<std::filesystem::path> print_settings_path();
 
 // Whether a print setting chosen for one job is offered again for the next. Paper, margins,
 // orientation and scale are the check's own; copies, page choice and pages per sheet would

@@ -24,7 +24,7 @@ public:
     ~Reply()
     {
         if (m_sink)
-            answer(Error{"the command ended without an answer"});
+            answer(Error{"the command ended without an answer", ErrorCode::no_answer});
     }
 
     void answer(Answer answer)

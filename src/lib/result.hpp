@@ -1,6 +1,8 @@
-// A small result type: commands and file operations report failure as text that reaches
-// the page unchanged, so an error is just the message.
+// A small result type: commands and file operations report failure as a sentence that reaches
+// the page unchanged, with a code (error_code.hpp) the page decides on.
 #pragma once
+
+#include "error_code.hpp"
 
 #include <string>
 #include <utility>
@@ -10,6 +12,7 @@ namespace pennaloft {
 
 struct Error {
     std::string message;
+    ErrorCode code = ErrorCode::io_error;
 };
 
 template <typename T>

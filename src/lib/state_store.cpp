@@ -1,14 +1,14 @@
 #include "state_store.hpp"
 
-#include "data_folder.hpp"
 #include "files.hpp"
+#include "print_job.hpp"
 #include "text.hpp"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
-#include <map>
+#include <sys/file.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,23 +28,15 @@ fs::path state_copy(const fs::path& data_folder, int number)
     return data_folder / "backups" / ("pennaloft." + std::to_string(number) + ".json");
 }
 
-// What this process last read from or wrote to each state file. A save over anything else would
-// throw away what another window recorded: a check, a void, a new number.
-std::map<std::string, DocumentText>& last_known()
-{
-    static std::map<std::string, DocumentText> known;
-    return known;
-}
-
 namespace {
 
 Result<std::string> read_text(const fs::path& path)
 {
-    auto bytes = read_file(path);
+    auto bytes = read_file(path, document_size_limit);
     if (!bytes)
         return bytes.error();
     if (!is_valid_utf8(*bytes))
-        return Error{"couldn't read " + path_text(path) + ": the file is not valid UTF-8 text"};
+        return Error{"couldn't read " + path_text(path) + ": the file is not valid UTF-8 text", ErrorCode::unreadable};
     return bytes;
 }
 
@@ -85,12 +77,26 @@ int copy_depth(const fs::path& folder)
     return copy_ladder_depth(modified);
 }
 
+// The name a dropped copy waits under, ".pennaloft.<n>.json.<nanoseconds>.aside", until the save
+// that drops it is done. Not a temporary file's name: the start's clean-up never deletes it,
+// since until the new state file is in place it may be the only holder of its document.
+constexpr std::string_view aside_suffix = ".aside";
+
+std::vector<std::string> copy_names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (int number = 1; number <= state_copy_count; ++number)
+        names.push_back(state_copy(folder, number).filename().native());
+    return names;
+}
+
 // The shift of the copies, done so that it can be undone: the copy that is dropped is first
-// set aside under a temporary name, and only deleted once the new copy and the new state file
-// are both in place.
+// set aside under its own name, and only deleted once the new copy and the new state file
+// are both in place. A kill in between leaves it for the next start to put back.
 class CopyShift {
 public:
-    CopyShift(fs::path folder, int depth) : m_folder(std::move(folder)), m_depth(depth) {}
+    CopyShift(fs::path folder, int depth, std::function<void(SaveStep)> step)
+        : m_folder(std::move(folder)), m_depth(depth), m_step(std::move(step)) {}
     CopyShift(const CopyShift&) = delete;
     CopyShift& operator=(const CopyShift&) = delete;
     ~CopyShift()
@@ -107,9 +113,15 @@ public:
             // Only a file is a copy to drop; anything else in its place is not ours to remove.
             if (!S_ISREG(info.st_mode))
                 return system_error("couldn't replace", dropped, S_ISDIR(info.st_mode) ? EISDIR : EEXIST);
-            fs::path aside = safe_write_temporary(dropped, nanoseconds_now());
+            fs::path aside = dropped.parent_path()
+                / ("." + dropped.filename().native() + "." + std::to_string(nanoseconds_now()) + std::string(aside_suffix));
+            // Locked while this save runs, so that a second program starting now leaves it be.
+            m_aside_lock = FileDescriptor(::open(dropped.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (m_aside_lock.is_open())
+                ::flock(m_aside_lock.get(), LOCK_EX | LOCK_NB);
             PENNALOFT_TRY(rename_file(dropped, aside));
             m_aside = aside;
+            m_step(SaveStep::copy_set_aside);
         }
         for (int to = m_depth; to > 1; --to) {
             fs::path from = state_copy(m_folder, to - 1);
@@ -117,6 +129,7 @@ public:
                 continue;
             PENNALOFT_TRY(rename_file(from, state_copy(m_folder, to)));
             m_moved.push_back(to);
+            m_step(SaveStep::copy_moved);
         }
         return done();
     }
@@ -143,7 +156,9 @@ private:
 
     fs::path m_folder;
     int m_depth;
+    std::function<void(SaveStep)> m_step;
     std::optional<fs::path> m_aside;
+    FileDescriptor m_aside_lock;
     std::vector<int> m_moved;
     bool m_finished = false;
 };
@@ -163,25 +178,24 @@ struct Found {
     bool differs;
 };
 
-std::optional<Found> look_at_state_file(const fs::path& state, std::string_view document)
+std::optional<Found> look_at_state_file(const fs::path& state, const DocumentText* known, std::string_view document)
 {
     auto info = file_status(state);
     if (!info || !S_ISREG(info->st_mode))
         return std::nullopt;
     Found found{{info->st_dev, info->st_ino}, false, false};
-    auto known = last_known().find(state.string());
-    if (known == last_known().end()) {
+    if (!known) {
         auto same = file_holds(state, document);
         if (!same)
             return std::nullopt;
         found.differs = !*same;
         return found;
     }
-    auto unchanged = file_holds(state, known->second.view());
+    auto unchanged = file_holds(state, known->view());
     if (!unchanged)
         return std::nullopt;
     found.changed_elsewhere = !*unchanged;
-    found.differs = known->second.view() != document;
+    found.differs = known->view() != document;
     return found;
 }
 
@@ -197,20 +211,90 @@ Status keep_as_copy(const fs::path& state, const StateFile& kept, const fs::path
         if (!linked || linked->st_dev != kept.device || linked->st_ino != kept.inode) {
             // Another writer replaced the state file after it was read.
             ::unlink(copy.c_str());
-            return Error{changed_on_disk};
+            return Error{changed_on_disk, ErrorCode::changed_on_disk};
         }
         return done();
     }
     int error_number = errno;
     if (error_number != EXDEV && error_number != EPERM && error_number != EOPNOTSUPP && error_number != EMLINK)
         return system_error("couldn't keep a copy of " + path_text(state) + " as", copy, error_number);
-    auto content = read_file(state);
+    auto content = read_file(state, document_size_limit);
     if (!content)
         return content.error();
     auto written = write_temporary(copy, *content);
     if (!written)
         return written.error();
     return written->commit();
+}
+
+// Whether two files hold the same bytes: the same file under two names, or equal text.
+bool same_text(const fs::path& one, const fs::path& other)
+{
+    auto first = file_status(one);
+    auto second = file_status(other);
+    if (!first || !second)
+        return false;
+    if (first->st_dev == second->st_dev && first->st_ino == second->st_ino)
+        return true;
+    auto text = read_file(one, document_size_limit);
+    if (!text)
+        return false;
+    auto same = file_holds(other, *text);
+    return same && *same;
+}
+
+// The copy number in an aside's name ".pennaloft.<n>.json.<digits>.aside".
+std::optional<int> aside_number(const fs::path& folder, const std::string& name)
+{
+    for (int number = 1; number <= state_copy_count; ++number)
+        if (is_temporary_of(name, {state_copy(folder, number).filename().native()}, aside_suffix))
+            return number;
+    return std::nullopt;
+}
+
+// A save killed after it set a copy aside. While the new state file's temporary file is still
+// there, the save never reached its rename: the copies go back to where they were (a copy 1
+// that repeats the state file goes, the moved copies move up into the gap, the set-aside copy
+// returns), so the ladder holds every document it held before. Once the rename was done, the
+// set-aside copy was on its way out, as after any save. What cannot be put back stays where
+// it is, under its own name: never deleted.
+void recover_interrupted_save(const fs::path& folder)
+{
+    fs::path backups = folder / "backups";
+    bool state_not_replaced = !stale_temporaries(folder, {state_file_name}).empty();
+    std::error_code error;
+    std::vector<std::pair<fs::path, int>> asides;
+    for (const auto& entry : fs::directory_iterator(backups, error))
+        if (auto number = aside_number(folder, entry.path().filename().native()))
+            asides.emplace_back(entry.path(), *number);
+    for (const auto& [aside, number] : asides) {
+        FileDescriptor file(::open(aside.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat info {};
+        if (!file.is_open() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        // A save still running in a second program holds it.
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (!state_not_replaced) {
+            ::unlink(aside.c_str());
+            continue;
+        }
+        fs::path first = state_copy(folder, 1);
+        if (path_exists(first) && same_text(first, state_file(folder)))
+            ::unlink(first.c_str());
+        int gap = 1;
+        while (gap <= number && path_exists(state_copy(folder, gap)))
+            ++gap;
+        if (gap > number)
+            continue;
+        bool moved = true;
+        for (int slot = gap; slot < number && moved; ++slot)
+            moved = !path_exists(state_copy(folder, slot + 1))
+                || ::rename(state_copy(folder, slot + 1).c_str(), state_copy(folder, slot).c_str()) == 0;
+        if (moved && !path_exists(state_copy(folder, number)))
+            ::rename(aside.c_str(), state_copy(folder, number).c_str());
+        (void)sync_folder(backups);
+    }
 }
 
 } // namespace
@@ -232,14 +316,11 @@ int copy_ladder_depth(const std::array<std::optional<long long>, state_copy_coun
     return state_copy_count;
 }
 
-Result<std::vector<CopyInfo>> store_copies()
+Result<std::vector<CopyInfo>> Store::copies() const
 {
-    auto folder = data_folder();
-    if (!folder)
-        return folder.error();
     std::vector<CopyInfo> copies;
     for (int number = 1; number <= state_copy_count; ++number) {
-        auto info = file_status(state_copy(*folder, number));
+        auto info = file_status(state_copy(m_folder, number));
         if (!info || !S_ISREG(info->st_mode))
             continue;
         double milliseconds = static_cast<double>(info->st_mtim.tv_sec) * 1000.0 + info->st_mtim.tv_nsec / 1'000'000;
@@ -248,123 +329,180 @@ Result<std::vector<CopyInfo>> store_copies()
     return copies;
 }
 
-Result<std::string> store_copy(int number)
+Result<std::string> Store::copy(int number) const
 {
     if (number < 1 || number > state_copy_count)
-        return Error{"Pennaloft keeps no copy number " + std::to_string(number) + "."};
-    auto folder = data_folder();
-    if (!folder)
-        return folder.error();
-    return read_text(state_copy(*folder, number));
+        return Error{"Pennaloft keeps no copy number " + std::to_string(number) + ".", ErrorCode::bad_request};
+    return read_text(state_copy(m_folder, number));
 }
 
 int remove_store_temporaries(const fs::path& data_folder)
 {
-    std::vector<std::string> copies;
-    for (int number = 1; number <= state_copy_count; ++number)
-        copies.push_back(state_copy(data_folder, number).filename().native());
     return remove_stale_temporaries(data_folder, {state_file_name})
-        + remove_stale_temporaries(data_folder / "backups", copies);
+        + remove_stale_temporaries(data_folder / "backups", copy_names(data_folder));
 }
 
-Result<std::string> store_dir()
+std::string Store::dir() const
 {
-    auto folder = data_folder();
-    if (!folder)
-        return folder.error();
-    return path_text(*folder);
+    return path_text(m_folder);
 }
 
-Result<Loaded> store_load()
+Result<Loaded> Store::load()
 {
-    auto folder = data_folder();
-    if (!folder)
-        return folder.error();
-    Loaded loaded{path_text(*folder), std::nullopt};
-    // The page loads once as it starts: the moment to clear what a killed save left behind.
-    remove_store_temporaries(*folder);
+    Loaded loaded{path_text(m_folder), std::nullopt, std::nullopt, {}};
+    // The page loads once as it starts: the moment to mend what a killed save left behind.
+    recover_interrupted_save(m_folder);
+    remove_store_temporaries(m_folder);
 
-    fs::path state = state_file(*folder);
+    fs::path state = state_file(m_folder);
+    std::optional<Error> first_error;
+    std::optional<Seen> unreadable_state;
     if (path_exists(state)) {
         auto text = read_text(state);
-        if (!text)
-            return text.error();
-        if (!is_blank(*text)) {
-            last_known()[state.string()] = *text;
+        if (text && !is_blank(*text)) {
+            m_seen = Seen{Seen::Kind::text, *text};
             loaded.document = std::move(*text);
             return loaded;
         }
+        if (text) {
+            m_seen = Seen{Seen::Kind::text, *text};
+        } else {
+            first_error = text.error();
+            loaded.unreadable.push_back(Unreadable{std::nullopt, text.error().message});
+            struct stat here {};
+            if (::lstat(state.c_str(), &here) == 0)
+                unreadable_state = Seen{Seen::Kind::unreadable, {}, static_cast<unsigned long long>(here.st_dev),
+                                        static_cast<unsigned long long>(here.st_ino), static_cast<long long>(here.st_size),
+                                        static_cast<long long>(here.st_mtim.tv_sec) * 1'000'000'000LL + here.st_mtim.tv_nsec};
+        }
+    } else {
+        m_seen = Seen{Seen::Kind::absent, {}};
     }
 
     for (int number = 1; number <= state_copy_count; ++number) {
-        fs::path copy = state_copy(*folder, number);
+        fs::path copy = state_copy(m_folder, number);
         if (!path_exists(copy))
             continue;
         auto text = read_text(copy);
-        if (!text)
-            return text.error();
-        PENNALOFT_TRY(safe_write(state, *text));
-        last_known()[state.string()] = *text;
+        if (!text) {
+            if (!first_error)
+                first_error = text.error();
+            loaded.unreadable.push_back(Unreadable{number, text.error().message});
+            continue;
+        }
+        if (unreadable_state) {
+            // The unreadable state file may hold what no copy does: it stays until the next save
+            // keeps it as copy 1.
+            m_seen = unreadable_state;
+        } else {
+            PENNALOFT_TRY(safe_write(state, *text));
+            m_seen = Seen{Seen::Kind::text, *text};
+        }
         loaded.document = std::move(*text);
+        loaded.copy = number;
         return loaded;
     }
+    if (first_error)
+        return *first_error;
     return loaded;
 }
 
-Status store_save(DocumentText document)
+Status Store::save(DocumentText document)
 {
     if (document.size() > document_size_limit)
-        return Error{too_large_to_save};
-    auto folder = data_folder();
-    if (!folder)
-        return folder.error();
-    PENNALOFT_TRY(create_folders(*folder));
+        return Error{too_large_to_save, ErrorCode::too_large};
+    PENNALOFT_TRY(create_folders(m_folder));
 
     // Nothing that exists is moved or replaced before every new byte is on the disk: on a
     // full disk or any other failure, the state file and all copies stay as they were.
-    fs::path state = state_file(*folder);
+    fs::path state = state_file(m_folder);
     std::optional<StateFile> kept;
-    if (path_exists(state)) {
+    struct stat here {};
+    bool exists = ::lstat(state.c_str(), &here) == 0;
+    // A state file that appeared since this process found none was written elsewhere (a second
+    // window): saving over it would lose that work.
+    if (exists && m_seen && m_seen->kind == Seen::Kind::absent)
+        return Error{changed_on_disk, ErrorCode::changed_on_disk};
+    if (exists && m_seen && m_seen->kind == Seen::Kind::unreadable) {
+        long long modified = static_cast<long long>(here.st_mtim.tv_sec) * 1'000'000'000LL + here.st_mtim.tv_nsec;
+        bool same_file = static_cast<unsigned long long>(here.st_dev) == m_seen->device
+            && static_cast<unsigned long long>(here.st_ino) == m_seen->inode && here.st_size == m_seen->size
+            && modified == m_seen->modified_nanoseconds;
+        if (!same_file)
+            return Error{changed_on_disk, ErrorCode::changed_on_disk};
+        // The file this process could not read is kept as copy 1 whatever the copy interval
+        // says: it may hold what no copy does.
+        if (S_ISREG(here.st_mode)) {
+            PENNALOFT_TRY(create_folders(m_folder / "backups"));
+            kept = StateFile{here.st_dev, here.st_ino};
+        }
+    } else if (exists) {
         // A state file that cannot be read (a folder in its place) has no content to keep: an
         // empty copy would only push the oldest real copy out.
-        auto found = look_at_state_file(state, document.view());
+        const DocumentText* known = m_seen && m_seen->kind == Seen::Kind::text ? &m_seen->text : nullptr;
+        auto found = look_at_state_file(state, known, document.view());
         if (found && found->changed_elsewhere)
-            return Error{changed_on_disk};
+            return Error{changed_on_disk, ErrorCode::changed_on_disk};
         if (found && found->differs) {
-            PENNALOFT_TRY(create_folders(*folder / "backups"));
-            if (!copy_is_recent(state_copy(*folder, 1)))
+            PENNALOFT_TRY(create_folders(m_folder / "backups"));
+            if (!copy_is_recent(state_copy(m_folder, 1)))
                 kept = found->file;
         }
     }
     if (!kept) {
         PENNALOFT_TRY(safe_write(state, document.view()));
-        last_known()[state.string()] = std::move(document);
+        m_seen = Seen{Seen::Kind::text, std::move(document)};
         return done();
     }
 
     auto new_state = write_temporary(state, document.view());
     if (!new_state)
         return new_state.error();
+    step(SaveStep::new_text_written);
     // The copies move only once the new text is on the disk, and the state file is replaced
-    // only once its copy is: a kill at any point loses neither. Any failure puts every name back.
-    fs::path copy = state_copy(*folder, 1);
-    CopyShift shift(*folder, copy_depth(*folder));
+    // only once its copy is: a kill at any point loses neither (the next start puts a half-done
+    // shift back). Any failure puts every name back.
+    fs::path copy = state_copy(m_folder, 1);
+    CopyShift shift(m_folder, copy_depth(m_folder), [this](SaveStep done) { step(done); });
     PENNALOFT_TRY(shift.run());
     PENNALOFT_TRY(keep_as_copy(state, *kept, copy));
+    step(SaveStep::copy_kept);
     Status committed = sync_folder(copy.parent_path());
-    if (committed)
+    if (committed) {
+        step(SaveStep::copies_flushed);
         committed = new_state->commit();
+    }
     if (!committed) {
         // The state file is as it was, so copy 1 would only repeat it: take it back out.
         ::unlink(copy.c_str());
         return committed.error();
     }
+    step(SaveStep::state_replaced);
     shift.finish();
     // A linked copy carries the time its text was saved; the ladder counts from the moment the
     // copy was made. Only copy 1 holds that file now that the state file is a new one.
     ::utimensat(AT_FDCWD, copy.c_str(), nullptr, 0);
-    last_known()[state.string()] = std::move(document);
+    m_seen = Seen{Seen::Kind::text, std::move(document)};
+    step(SaveStep::finished);
     return done();
+}
+
+Result<std::optional<std::string>> Store::print_settings() const
+{
+    fs::path path = m_folder / print_settings_file_name;
+    if (!path_exists(path))
+        return std::optional<std::string>();
+    auto text = read_file(path, print_settings_size_limit);
+    if (!text)
+        return text.error();
+    return std::optional<std::string>(std::move(*text));
+}
+
+Status Store::save_print_settings(std::string_view text)
+{
+    fs::path path = m_folder / print_settings_file_name;
+    PENNALOFT_TRY(create_folders(m_folder));
+    return safe_write(path, text);
 }
 
 } // namespace pennaloft

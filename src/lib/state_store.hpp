@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@
 namespace pennaloft {
 
 inline constexpr std::size_t document_size_limit = 52'428'800;
+// print-settings.ini is a few hundred bytes of GTK's keys.
+inline constexpr std::size_t print_settings_size_limit = 64 * 1024;
 inline constexpr int state_copy_count = 5;
 inline constexpr long long copy_interval_seconds = 2;
 // The copies reach back in time: copy k+1 stays until the copy that would take its place is at
@@ -45,32 +48,88 @@ struct CopyInfo {
     double modified_milliseconds;
 };
 
-// The copies that exist, copy 1 first.
-Result<std::vector<CopyInfo>> store_copies();
-
-// The text of copy number (1 to 5), read as UTF-8. Changes nothing.
-Result<std::string> store_copy(int number);
+// A file a load passed over because it could not be read.
+struct Unreadable {
+    std::optional<int> copy; // nothing: the state file
+    std::string message;
+};
 
 struct Loaded {
     std::string path;
     std::optional<std::string> document;
+    // The copy the document came from, when the state file was missing, blank or unreadable.
+    std::optional<int> copy;
+    // The newer files that could not be read, newest first; each is left as it is.
+    std::vector<Unreadable> unreadable;
 };
 
-// The data folder as text. Creates nothing.
-Result<std::string> store_dir();
-
-// The saved document, or the newest copy when the state file is missing or blank (the copy
-// is then written back as the state file). Creates no folder. First removes the temporary
-// files that killed saves left behind.
-Result<Loaded> store_load();
-
-// Writes the document, first keeping the file's earlier content as copy 1 when it changes.
-// Every new byte reaches the disk before any existing file moves; on any failure the state
-// file and the copies are as they were and no temporary file is left.
-Status store_save(DocumentText document);
+// The steps of a save that keeps a copy, in order; a test stops the save after any of them as a
+// kill would. copy_moved comes once for each copy the shift moves down.
+enum class SaveStep { new_text_written, copy_set_aside, copy_moved, copy_kept, copies_flushed, state_replaced, finished };
 
 // Removes the temporary files of the state file's and the copies' safe writes that a killed
 // process left behind, and nothing else. Returns how many went.
 int remove_store_temporaries(const std::filesystem::path& data_folder);
+
+// The state file, its copies and the print settings in one data folder. One object per folder,
+// owned by the file worker and used on its thread alone (it remembers what it last read or
+// wrote), so no two saves ever race for the same names.
+class Store {
+public:
+    explicit Store(std::filesystem::path folder) : m_folder(std::move(folder)) {}
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    const std::filesystem::path& folder() const { return m_folder; }
+
+    // The data folder as text. Creates nothing.
+    std::string dir() const;
+
+    // The copies that exist, copy 1 first.
+    Result<std::vector<CopyInfo>> copies() const;
+
+    // The text of copy number (1 to 5), read as UTF-8. Changes nothing.
+    Result<std::string> copy(int number) const;
+
+    // The saved document, or the newest copy that can be read when the state file is missing,
+    // blank or unreadable (a missing or blank state file is then written anew from the copy; an
+    // unreadable one stays, to become copy 1 at the next save). Creates no folder. First puts
+    // back what a save killed half-way had moved, and removes the temporary files it left.
+    Result<Loaded> load();
+
+    // Writes the document, first keeping the file's earlier content as copy 1 when it changes.
+    // Every new byte reaches the disk before any existing file moves; on any failure the state
+    // file and the copies are as they were and no temporary file is left.
+    Status save(DocumentText document);
+
+    // The text of print-settings.ini, or nothing when there is none.
+    Result<std::optional<std::string>> print_settings() const;
+    Status save_print_settings(std::string_view text);
+
+    // For tests: called after each step of a save that keeps a copy.
+    void on_save_step(std::function<void(SaveStep)> hook) { m_save_step = std::move(hook); }
+
+    // What this process last saw of the state file. A save over anything else would throw away
+    // what another window recorded: a check, a void, a new number.
+    struct Seen {
+        enum class Kind { text, absent, unreadable } kind;
+        DocumentText text; // Kind::text
+        // Kind::unreadable: which file it was, so that only that file is kept as a copy.
+        unsigned long long device = 0, inode = 0;
+        long long size = 0, modified_nanoseconds = 0;
+    };
+
+private:
+    void step(SaveStep done) const
+    {
+        if (m_save_step)
+            m_save_step(done);
+    }
+
+    std::filesystem::path m_folder;
+    // Nothing until the first load or save.
+    std::optional<Seen> m_seen;
+    std::function<void(SaveStep)> m_save_step;
+};
 
 } // namespace pennaloft

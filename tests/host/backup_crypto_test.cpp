@@ -36,11 +36,10 @@ std::string refusal_code(const Result<std::string>& opened)
 {
     if (opened.ok())
         return "";
-    const std::string& message = opened.error().message;
-    for (auto code : {wrong_passphrase_code, damaged_backup_code})
-        if (message.starts_with("{\"code\":\"" + std::string(code) + "\""))
-            return std::string(code);
-    return "uncoded: " + message;
+    auto code = opened.error().code;
+    if (code == ErrorCode::wrong_passphrase || code == ErrorCode::damaged_backup)
+        return std::string(code_name(code));
+    return "uncoded: " + opened.error().message;
 }
 
 std::string code_of_opening(const std::string& file, const std::string& passphrase = passphrase_text)
@@ -206,9 +205,9 @@ TEST(BackupCrypto, RefusesACutOrLengthenedFile)
 
 TEST(BackupCrypto, RefusalsAreCodedSentences)
 {
-    auto refusal = backup_refusal(wrong_passphrase_code, wrong_passphrase_message);
-    EXPECT_EQ(refusal.message, "{\"code\":\"wrong_passphrase\",\"message\":\"This backup's passphrase is wrong, "
-                               "or the file was changed after it was written.\"}");
+    auto refusal = backup_refusal(ErrorCode::wrong_passphrase, wrong_passphrase_message);
+    EXPECT_EQ(code_name(refusal.code), "wrong_passphrase");
+    EXPECT_EQ(refusal.message, "This backup's passphrase is wrong, or the file was changed after it was written.");
 }
 
 TEST(BackupCrypto, DecodesOnlyWholeBase64)

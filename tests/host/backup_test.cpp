@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <sodium.h>
 
@@ -56,7 +58,7 @@ protected:
                 call.passphrase = std::make_shared<const Passphrase>(*passphrase);
             }
             if (!dispatcher) {
-                worker.emplace(main_loop.poster());
+                worker.emplace(data(), main_loop.poster());
                 dispatcher.emplace(dialogs, *worker);
             }
             dispatcher->dispatch(std::move(call), make_reply([&outcome](Answer answer) {
@@ -79,6 +81,10 @@ protected:
     static std::string error_of(const Outcome& outcome)
     {
         return outcome.last && !outcome.last->ok() ? outcome.last->error().message : "<no error>";
+    }
+    static std::string code_of(const Outcome& outcome)
+    {
+        return outcome.last && !outcome.last->ok() ? std::string(code_name(outcome.last->error().code)) : "<no error>";
     }
     static bool is_null(const Outcome& outcome)
     {
@@ -190,7 +196,7 @@ TEST_F(BackupTest, EncryptedExportOpensOnlyWithItsPassphrase)
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.what);
-        EXPECT_TRUE(error_of(call("decrypt_backup", c.base64, c.passphrase)).starts_with("{\"code\":\"" + c.code + "\""));
+        EXPECT_EQ(code_of(call("decrypt_backup", c.base64, c.passphrase)), c.code);
     }
     EXPECT_EQ(error_of(call("decrypt_backup", base64_of(file))), "decrypt_backup needs a passphrase given as text that is not empty.");
     EXPECT_EQ(error_of(call("decrypt_backup", base64_of(file), "")), "decrypt_backup needs a passphrase given as text that is not empty.");
@@ -204,7 +210,7 @@ TEST_F(BackupTest, APassphraseThatCannotBeUsedWritesNoPlainBackup)
         export_call.passphrase_kind = kind;
         if (kind == ArgumentKind::Text)
             export_call.passphrase = std::make_shared<const Passphrase>("");
-        worker.emplace(main_loop.poster());
+        worker.emplace(data(), main_loop.poster());
         Dispatcher dispatcher(dialogs, *worker);
         dispatcher.dispatch(std::move(export_call), make_reply([&outcome](Answer answer) {
             ++outcome.answers;
@@ -256,6 +262,14 @@ TEST_F(BackupTest, ImportAnswersTheChosenTextOrNull)
     EXPECT_TRUE(is_null(call("import_backup"))) << "cancel is no error";
 }
 
+TEST_F(BackupTest, ImportFollowsALinkTheUserChose)
+{
+    write_bytes(scratch() / "real.json", "{\"checks\":[]}");
+    fs::create_symlink(scratch() / "real.json", scratch() / "link.json");
+    dialogs.answers = {scratch() / "link.json"};
+    EXPECT_EQ(text_of(call("import_backup")), "{\"checks\":[]}");
+}
+
 TEST_F(BackupTest, ImportRefusals)
 {
     write_bytes(scratch() / "at-limit.json", std::string(52'428'800, '{'));
@@ -265,13 +279,21 @@ TEST_F(BackupTest, ImportRefusals)
     dialogs.answers = {scratch() / "at-limit.json"};
     EXPECT_EQ(text_of(call("import_backup")).size(), 52'428'800u);
 
+    // Never waited on, never read past the limit.
+    ASSERT_EQ(::mkfifo((scratch() / "fifo.json").c_str(), 0600), 0);
+    write_bytes(scratch() / "sparse.json", "");
+    ASSERT_EQ(::truncate((scratch() / "sparse.json").c_str(), 1LL << 30), 0);
+    fs::create_directories(scratch() / "folder.json");
     struct Case {
         const char* file;
         const char* error_part;
     } cases[] = {
         {"over-limit.json", "That backup is too large."},
+        {"sparse.json", "That backup is too large."},
         {"latin1.json", "not valid UTF-8"},
         {"gone.json", "No such file or directory"},
+        {"fifo.json", "it is a pipe (FIFO)"},
+        {"folder.json", "it is a folder"},
     };
     for (const auto& c : cases) {
         dialogs.answers = {scratch() / c.file};

@@ -19,7 +19,7 @@ class DispatcherTest : public DataHomeTest {
 protected:
     HeldDialogs dialogs;
     MainLoop main_loop;
-    FileWorker worker{main_loop.poster()};
+    FileWorker worker{data(), main_loop.poster()};
     Dispatcher dispatcher{dialogs, worker};
     std::vector<Answer> answers;
 
@@ -116,11 +116,17 @@ TEST_F(DispatcherTest, StoreAnswersHaveTheirShapes)
     ASSERT_TRUE(answers[2].ok());
     const auto* members = answers[2].value().as_object();
     ASSERT_NE(members, nullptr);
-    ASSERT_EQ(members->size(), 2u);
+    ASSERT_EQ(members->size(), 4u);
     EXPECT_EQ((*members)[0].key, "path");
     EXPECT_EQ(*(*members)[0].value.as_text(), data().string());
     EXPECT_EQ((*members)[1].key, "document");
     EXPECT_EQ(*(*members)[1].value.as_text(), "{\"v\":1}");
+    EXPECT_EQ((*members)[2].key, "copy");
+    EXPECT_TRUE((*members)[2].value.is_null());
+    EXPECT_EQ((*members)[3].key, "unreadable");
+    ASSERT_NE((*members)[3].value.as_list(), nullptr);
+    EXPECT_TRUE((*members)[3].value.as_list()->empty());
+
 
     answers.clear();
     call("store_save", ArgumentKind::Text, "{\"v\":2}");
@@ -137,6 +143,24 @@ TEST_F(DispatcherTest, StoreAnswersHaveTheirShapes)
     EXPECT_EQ(*(*copy)[0].value.as_number(), 1);
     EXPECT_EQ((*copy)[1].key, "modified");
     EXPECT_NE((*copy)[1].value.as_number(), nullptr);
+
+    // Started from copy 2, past a damaged copy 1 with the state file gone.
+    answers.clear();
+    fs::remove(data() / "pennaloft.json");
+    write_bytes(data() / "backups" / "pennaloft.1.json", "caf\xE9");
+    write_bytes(data() / "backups" / "pennaloft.2.json", "{\"v\":0}");
+    call("store_load");
+    settle(1);
+    ASSERT_TRUE(answers[0].ok()) << answers[0].error().message;
+    const auto* restored = answers[0].value().as_object();
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(*(*restored)[1].value.as_text(), "{\"v\":0}");
+    EXPECT_EQ(*(*restored)[2].value.as_number(), 2);
+    const auto* passed_over = (*restored)[3].value.as_list();
+    ASSERT_NE(passed_over, nullptr);
+    ASSERT_EQ(passed_over->size(), 1u);
+    EXPECT_EQ(*(*(*passed_over)[0].as_object())[0].value.as_number(), 1);
+    EXPECT_NE((*(*passed_over)[0].as_object())[1].value.as_text()->find("UTF-8"), std::string::npos);
 }
 
 // The file work runs on the worker thread; each answer reaches the caller only through the
@@ -167,7 +191,7 @@ TEST_F(DispatcherTest, FileWorkRunsInOrderOffTheCallingThread)
 TEST_F(DispatcherTest, StoppingTheWorkerFinishesTheQueuedSaves)
 {
     {
-        FileWorker closing{main_loop.poster()};
+        FileWorker closing{data(), main_loop.poster()};
         Dispatcher last_calls{dialogs, closing};
         for (int number = 1; number <= 10; ++number)
             last_calls.dispatch(Call{"store_save", ArgumentKind::Text, "{\"v\":" + std::to_string(number) + "}"},
@@ -182,8 +206,9 @@ TEST_F(DispatcherTest, StoppingTheWorkerFinishesTheQueuedSaves)
 TEST_F(DispatcherTest, DataFolderPathThatIsNotUnicodeIsShownWithReplacementCharacters)
 {
     fs::path odd = scratch() / "caf\xE9";
-    ::setenv("XDG_DATA_HOME", odd.c_str(), 1);
-    call("store_dir");
+    FileWorker odd_worker{odd / "Pennaloft", main_loop.poster()};
+    Dispatcher odd_dispatcher{dialogs, odd_worker};
+    odd_dispatcher.dispatch(Call{"store_dir", ArgumentKind::Missing, {}}, collect());
     settle(1);
     ASSERT_TRUE(answers.at(0).ok());
     EXPECT_EQ(*answers[0].value().as_text(), (scratch() / "caf\xEF\xBF\xBD" / "Pennaloft").string());

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -49,28 +50,23 @@ std::vector<std::thread::id> MainLoop::posted_from() const
     return m_posters;
 }
 
-void DataHomeTest::SetUp()
+// Made as the fixture is built, so that a test's members (its store) can be given the folder.
+DataHomeTest::DataHomeTest()
 {
     std::string pattern = (fs::temp_directory_path() / "pennaloft-host-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::fprintf(stderr, "couldn't make a temporary folder: %s\n", std::strerror(errno));
+        std::abort();
+    }
     m_root = pattern;
     m_home = m_root / "xdg-data";
     fs::create_directory(m_home);
-    if (const char* saved = std::getenv("XDG_DATA_HOME")) {
-        m_had_xdg = true;
-        m_saved_xdg = saved;
-    }
-    ::setenv("XDG_DATA_HOME", m_home.c_str(), 1);
 }
 
 void DataHomeTest::TearDown()
 {
     for (auto it = m_mounts.rbegin(); it != m_mounts.rend(); ++it)
         ::umount2(it->c_str(), MNT_DETACH);
-    if (m_had_xdg)
-        ::setenv("XDG_DATA_HOME", m_saved_xdg.c_str(), 1);
-    else
-        ::unsetenv("XDG_DATA_HOME");
     std::error_code error;
     // Permission bits set by a test (as a non-root user) would stop the removal.
     for (auto& entry : fs::recursive_directory_iterator(m_root, error))

@@ -1,5 +1,5 @@
-// Shared by the host suites: every test gets its own XDG_DATA_HOME in a fresh folder, and
-// real file-system faults to run the commands against.
+// Shared by the host suites: every test gets its own data folder inside a fresh temporary
+// folder, and real file-system faults to run the commands against.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,10 +21,10 @@ namespace fs = std::filesystem;
 
 class DataHomeTest : public ::testing::Test {
 protected:
-    void SetUp() override;
+    DataHomeTest();
     void TearDown() override;
 
-    // $XDG_DATA_HOME/Pennaloft, not created.
+    // The data folder the test's store works in, not created.
     fs::path data() const { return m_home / "Pennaloft"; }
     fs::path home() const { return m_home; }
     fs::path scratch() const { return m_root; }
@@ -43,8 +43,6 @@ private:
     fs::path m_root;
     fs::path m_home;
     std::vector<fs::path> m_mounts;
-    std::string m_saved_xdg;
-    bool m_had_xdg = false;
 };
 
 // Stands in for the GTK main loop: the file worker posts its answers here, and the test runs

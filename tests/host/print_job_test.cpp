@@ -3,6 +3,7 @@
 #include "fixture.hpp"
 
 #include "print_job.hpp"
+#include "state_store.hpp"
 
 namespace pennaloft::testing {
 namespace {
@@ -70,11 +71,21 @@ TEST(PrintJobTest, TheFileIsNamedAfterThePrintUnlessTheTitleCouldMisplaceIt)
 
 class PrintSettingsFileTest : public DataHomeTest {};
 
-TEST_F(PrintSettingsFileTest, LivesInTheDataFolder)
+TEST_F(PrintSettingsFileTest, LivesInTheDataFolderPrivateToTheUser)
 {
-    auto path = print_settings_path();
-    ASSERT_TRUE(path) << path.error().message;
-    EXPECT_EQ(*path, data() / "print-settings.ini");
+    Store store(data());
+    auto none = store.print_settings();
+    ASSERT_TRUE(none) << none.error().message;
+    EXPECT_FALSE(none->has_value());
+    EXPECT_FALSE(fs::exists(data())) << "looking creates nothing";
+
+    ASSERT_TRUE(store.save_print_settings("[Print Settings]\nprinter=Office\n"));
+    EXPECT_EQ(read_bytes(data() / "print-settings.ini"), "[Print Settings]\nprinter=Office\n");
+    EXPECT_EQ(mode_of(data() / "print-settings.ini"), 0600u);
+    EXPECT_EQ(mode_of(data()), 0700u);
+    auto kept = store.print_settings();
+    ASSERT_TRUE(kept) << kept.error().message;
+    EXPECT_EQ(kept->value_or(""), "[Print Settings]\nprinter=Office\n");
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 #include "files.hpp"
 #include "state_store.hpp"
 
+#include <sys/wait.h>
+#include <sys/sysmacros.h>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -15,6 +18,10 @@
 #include <array>
 #include <cstdlib>
 #include <ctime>
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
 #include <optional>
 
 namespace pennaloft::testing {
@@ -22,12 +29,14 @@ namespace {
 
 class StoreTest : public DataHomeTest {
 protected:
+    Store store{data()};
+
     fs::path state() const { return state_file(data()); }
     fs::path copy(int number) const { return state_copy(data(), number); }
 
     void save(const std::string& document)
     {
-        auto saved = store_save(document);
+        auto saved = store.save(document);
         ASSERT_TRUE(saved.ok()) << saved.error().message;
     }
 
@@ -144,7 +153,7 @@ TEST_F(StoreTest, CopiesSpreadOverTimeAsSavesGoOn)
 
 TEST_F(StoreTest, CopiesAreListedWithTheirTimesAndReadWithoutChange)
 {
-    auto none = store_copies();
+    auto none = store.copies();
     ASSERT_TRUE(none.ok()) << none.error().message;
     EXPECT_TRUE(none->empty());
     EXPECT_FALSE(fs::exists(data()));
@@ -154,7 +163,7 @@ TEST_F(StoreTest, CopiesAreListedWithTheirTimesAndReadWithoutChange)
     write_bytes(copy(3), "three");
     set_modified_offset(copy(3), -3600);
     fs::create_directories(copy(4)); // not a copy
-    auto copies = store_copies();
+    auto copies = store.copies();
     ASSERT_TRUE(copies.ok()) << copies.error().message;
     ASSERT_EQ(copies->size(), 2u);
     EXPECT_EQ((*copies)[0].number, 1);
@@ -162,16 +171,16 @@ TEST_F(StoreTest, CopiesAreListedWithTheirTimesAndReadWithoutChange)
     double hour_ms = 3600 * 1000.0;
     EXPECT_NEAR((*copies)[0].modified_milliseconds - (*copies)[1].modified_milliseconds, hour_ms, 5000);
 
-    auto three = store_copy(3);
+    auto three = store.copy(3);
     ASSERT_TRUE(three.ok()) << three.error().message;
     EXPECT_EQ(*three, "three");
     EXPECT_EQ(read_bytes(state()), "state") << "reading a copy restores nothing by itself";
     for (int number : {0, 2, 6}) {
-        auto missing = store_copy(number);
+        auto missing = store.copy(number);
         EXPECT_FALSE(missing.ok()) << number;
     }
     write_bytes(copy(2), "caf\xE9");
-    auto bad = store_copy(2);
+    auto bad = store.copy(2);
     ASSERT_FALSE(bad.ok());
     EXPECT_NE(bad.error().message.find("UTF-8"), std::string::npos) << bad.error().message;
 }
@@ -218,7 +227,7 @@ TEST_F(StoreTest, SizeLimitIs52428800Bytes)
 
     // One byte more: refused with the message, and nothing on disk moves.
     std::string over_limit(document_size_limit + 1, 'y');
-    auto saved = store_save(over_limit);
+    auto saved = store.save(over_limit);
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error().message, "Pennaloft couldn't save because the file is too large.");
     EXPECT_EQ(fs::file_size(state()), 52'428'800u);
@@ -232,7 +241,7 @@ TEST_F(StoreTest, StateFileThatCannotBeReadOrReplaced)
     // A folder (not empty) where the state file should be: it has no content to keep, so no
     // copy is made; it cannot be deleted, so the write fails and its temporary file goes.
     fs::create_directories(state() / "inside");
-    auto saved = store_save("new");
+    auto saved = store.save("new");
     ASSERT_FALSE(saved.ok());
     EXPECT_NE(saved.error().message.find("pennaloft.json"), std::string::npos) << saved.error().message;
     EXPECT_FALSE(fs::exists(copy(1)));
@@ -244,7 +253,7 @@ TEST_F(StoreTest, StateFileThatCannotBeReadOrReplaced)
 
 TEST_F(StoreTest, LoadWithNothingOnDiskAnswersTheFolderAndNullAndCreatesNothing)
 {
-    auto loaded = store_load();
+    auto loaded = store.load();
     ASSERT_TRUE(loaded.ok()) << loaded.error().message;
     EXPECT_EQ(loaded->path, data().string());
     EXPECT_FALSE(loaded->document.has_value());
@@ -277,7 +286,7 @@ TEST_F(StoreTest, LoadRestoresTheFirstCopyThatExists)
         for (const auto& [number, text] : c.copies)
             write_bytes(copy(number), text);
 
-        auto loaded = store_load();
+        auto loaded = store.load();
         ASSERT_TRUE(loaded.ok()) << loaded.error().message;
         EXPECT_EQ(loaded->path, data().string());
         EXPECT_EQ(loaded->document, c.answer);
@@ -289,35 +298,79 @@ TEST_F(StoreTest, LoadRestoresTheFirstCopyThatExists)
     }
 }
 
-TEST_F(StoreTest, InvalidUtf8StateFileFailsEvenWithGoodCopies)
+// A state file that cannot be read is passed over for the newest copy that can, and stays as it
+// is: it may hold what no copy does, so the next save keeps it as copy 1. The answer names the
+// copy and what could not be read.
+TEST_F(StoreTest, UnreadableStateFileStartsFromACopyAndBecomesCopyOneAtTheNextSave)
 {
     write_bytes(state(), "{\"payee\":\"Caf\xE9\"}");
     write_bytes(copy(1), "good");
-    auto loaded = store_load();
-    ASSERT_FALSE(loaded.ok());
-    EXPECT_NE(loaded.error().message.find("UTF-8"), std::string::npos) << loaded.error().message;
-    EXPECT_EQ(read_bytes(state()), "{\"payee\":\"Caf\xE9\"}");
+    set_modified_offset(copy(1), -1); // within the copy interval: it is kept all the same
+    auto loaded = store.load();
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+    EXPECT_EQ(loaded->document, "good");
+    EXPECT_EQ(loaded->copy, 1);
+    ASSERT_EQ(loaded->unreadable.size(), 1u);
+    EXPECT_FALSE(loaded->unreadable[0].copy.has_value());
+    EXPECT_NE(loaded->unreadable[0].message.find("UTF-8"), std::string::npos) << loaded->unreadable[0].message;
+    EXPECT_EQ(read_bytes(state()), "{\"payee\":\"Caf\xE9\"}") << "an unreadable state file is never overwritten by a load";
+
+    save("good, edited");
+    EXPECT_EQ(read_bytes(state()), "good, edited");
+    EXPECT_EQ(read_bytes(copy(1)), "{\"payee\":\"Caf\xE9\"}");
+    EXPECT_EQ(read_bytes(copy(2)), "good");
 }
 
-TEST_F(StoreTest, UnreadableCopyEndsTheLoadWithoutTryingLaterOnes)
+TEST_F(StoreTest, DamagedCopiesArePassedOverForTheNewestThatLoads)
 {
-    fs::create_directories(copy(1)); // a folder cannot be read as a file
-    write_bytes(copy(2), "two");
-    auto loaded = store_load();
-    ASSERT_FALSE(loaded.ok());
-    EXPECT_NE(loaded.error().message.find("pennaloft.1.json"), std::string::npos) << loaded.error().message;
-    EXPECT_FALSE(fs::exists(state()));
+    struct Case {
+        const char* why;
+        std::vector<std::pair<int, std::string>> copies;
+        std::vector<int> folders; // copies that are folders
+        std::optional<int> loaded_from;
+        std::vector<int> unreadable;
+    } cases[] = {
+        {"copy 1 damaged, copy 2 good", {{1, "caf\xE9"}, {2, "two"}, {3, "three"}}, {}, 2, {1}},
+        {"copies 1 and 2 unreadable", {{3, "three"}}, {1, 2}, 3, {1, 2}},
+        {"only good copies", {{2, "two"}}, {}, 2, {}},
+        {"none can be read", {{1, "\xFF"}}, {2}, std::nullopt, {1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove_all(data());
+        for (const auto& [number, text] : c.copies)
+            write_bytes(copy(number), text);
+        for (int number : c.folders)
+            fs::create_directories(copy(number));
+        Store starting(data());
+        auto loaded = starting.load();
+        if (!c.loaded_from) {
+            ASSERT_FALSE(loaded.ok());
+            EXPECT_EQ(loaded.error().code, ErrorCode::unreadable) << loaded.error().message;
+            EXPECT_FALSE(fs::exists(state()));
+            continue;
+        }
+        ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+        EXPECT_EQ(loaded->copy, c.loaded_from);
+        std::vector<int> passed_over;
+        for (const auto& file : loaded->unreadable)
+            passed_over.push_back(file.copy.value_or(0));
+        EXPECT_EQ(passed_over, c.unreadable);
+        EXPECT_EQ(read_bytes(state()), *loaded->document) << "the copy is the state file again";
+        for (const auto& [number, text] : c.copies)
+            EXPECT_EQ(read_bytes(copy(number)), text) << "nothing is deleted or changed: copy " << number;
+    }
 }
 
 // ---- real faults -------------------------------------------------------------------------
 
 TEST_F(StoreTest, DataFolderThatCannotBeCreatedIsAnError)
 {
-    // XDG_DATA_HOME names a regular file, so no folder can be made below it.
+    // The data folder's parent is a regular file, so no folder can be made below it.
     fs::path file = scratch() / "not-a-folder";
     write_bytes(file, "x");
-    ::setenv("XDG_DATA_HOME", file.c_str(), 1);
-    auto saved = store_save("doc");
+    Store below_a_file(file / "Pennaloft");
+    auto saved = below_a_file.save("doc");
     ASSERT_FALSE(saved.ok());
     EXPECT_NE(saved.error().message.find("Not a directory"), std::string::npos) << saved.error().message;
     EXPECT_EQ(read_bytes(file), "x");
@@ -327,7 +380,7 @@ TEST_F(StoreTest, BackupsFolderThatCannotBeCreatedLeavesTheStateFile)
 {
     save("first");
     write_bytes(data() / "backups", "a file where the folder should be");
-    auto saved = store_save("second");
+    auto saved = store.save("second");
     ASSERT_FALSE(saved.ok());
     EXPECT_NE(saved.error().message.find("backups"), std::string::npos) << saved.error().message;
     EXPECT_EQ(read_bytes(state()), "first");
@@ -345,7 +398,7 @@ TEST_F(StoreTest, FailedShiftLeavesEveryCopyAndTheStateFile)
     for (int number = 1; number <= 5; ++number)
         set_modified_offset(copy(number), ages[number - 1]);
 
-    auto saved = store_save("new state");
+    auto saved = store.save("new state");
     ASSERT_FALSE(saved.ok());
     EXPECT_NE(saved.error().message.find("pennaloft.5.json"), std::string::npos) << saved.error().message;
     EXPECT_EQ(read_bytes(state()), "state");
@@ -363,7 +416,7 @@ TEST_F(StoreTest, ReadOnlyFolderGivesAnErrorAndChangesNothing)
     if (IsSkipped())
         return;
 
-    auto saved = store_save("second");
+    auto saved = store.save("second");
     ASSERT_FALSE(saved.ok());
     EXPECT_FALSE(saved.error().message.empty());
     EXPECT_EQ(read_bytes(state()), "first");
@@ -372,10 +425,10 @@ TEST_F(StoreTest, ReadOnlyFolderGivesAnErrorAndChangesNothing)
 
     // A load that would restore a copy cannot write either, and says so.
     fs::path other = scratch() / "restore";
-    ::setenv("XDG_DATA_HOME", other.c_str(), 1);
     write_bytes(other / "Pennaloft" / "backups" / "pennaloft.1.json", "copy");
     make_read_only(other / "Pennaloft");
-    auto loaded = store_load();
+    Store restoring(other / "Pennaloft");
+    auto loaded = restoring.load();
     ASSERT_FALSE(loaded.ok());
     EXPECT_FALSE(fs::exists(other / "Pennaloft" / "pennaloft.json"));
 }
@@ -412,7 +465,7 @@ TEST_F(StoreTest, FullDiskKeepsTheStateFileAndEveryCopyAndLeavesNoTemporaryFile)
             copies_before.push_back(read_bytes(copy(number)));
 
         std::string new_state(c.new_size, 'z');
-        auto saved = store_save(new_state);
+        auto saved = store.save(new_state);
         if (c.fits) {
             ASSERT_TRUE(saved.ok()) << saved.error().message;
             EXPECT_EQ(read_bytes(state()), new_state);
@@ -444,7 +497,7 @@ TEST_F(StoreTest, StatePathTurnedIntoAFolderKeepsEveryCopy)
     fs::create_directories(state() / "inside");
 
     for (int attempt = 0; attempt < 3; ++attempt) {
-        auto saved = store_save("new " + std::to_string(attempt));
+        auto saved = store.save("new " + std::to_string(attempt));
         ASSERT_FALSE(saved.ok());
     }
     for (int number = 1; number <= 5; ++number)
@@ -484,7 +537,7 @@ TEST_F(StoreTest, StartRemovesTheStoresStaleTemporaryFilesAndNothingElse)
             write_bytes(entry.path, "x");
     fs::create_directories(data() / ".pennaloft.json.3.tmp"); // a folder is never a temporary file
 
-    auto loaded = store_load();
+    auto loaded = store.load();
     ASSERT_TRUE(loaded.ok()) << loaded.error().message;
     EXPECT_EQ(loaded->document, "state");
     for (const auto& entry : entries)
@@ -505,16 +558,16 @@ namespace {
 TEST_F(StoreTest, ASaveOverAFileChangedElsewhereIsRefusedUntilItIsReadAgain)
 {
     save("{\"window\":\"mine\"}");
-    ASSERT_TRUE(store_load().ok());
+    ASSERT_TRUE(store.load().ok());
     write_bytes(state(), "{\"window\":\"other\",\"checks\":[1001]}");
 
-    auto refused = store_save("{\"window\":\"mine\",\"edit\":2}");
+    auto refused = store.save("{\"window\":\"mine\",\"edit\":2}");
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().message, changed_on_disk);
     EXPECT_EQ(read_bytes(state()), "{\"window\":\"other\",\"checks\":[1001]}");
     EXPECT_FALSE(fs::exists(copy(1))) << "nothing moved for a refused save";
 
-    auto reread = store_load();
+    auto reread = store.load();
     ASSERT_TRUE(reread.ok());
     EXPECT_EQ(reread->document, "{\"window\":\"other\",\"checks\":[1001]}");
     save("{\"window\":\"other\",\"checks\":[1001],\"edit\":3}");
@@ -552,7 +605,7 @@ TEST_F(StoreTest, CopyOneIsTheEarlierStateFileItselfAndOutlivesChangesToTheNewOn
 
     write_bytes(state(), "edited in place");
     age_copy();
-    ASSERT_TRUE(store_load().ok());
+    ASSERT_TRUE(store.load().ok());
     save("fourth");
     EXPECT_EQ(read_bytes(copy(1)), "edited in place");
     EXPECT_EQ(read_bytes(copy(2)), "first");
@@ -585,7 +638,7 @@ TEST_F(StoreTest, CopiesFolderOnAnotherDiskGetsWrittenCopies)
     age_copy();
     save(large);
     age_copy();
-    auto saved = store_save("after the large one");
+    auto saved = store.save("after the large one");
     ASSERT_FALSE(saved.ok());
     EXPECT_NE(saved.error().message.find("No space left on device"), std::string::npos) << saved.error().message;
     EXPECT_EQ(read_bytes(state()), large);
@@ -594,6 +647,205 @@ TEST_F(StoreTest, CopiesFolderOnAnotherDiskGetsWrittenCopies)
     EXPECT_EQ(read_bytes(copy(3)), "first");
     EXPECT_TRUE(leftover_temporaries(data()).empty());
     EXPECT_TRUE(leftover_temporaries(data() / "backups").empty());
+}
+
+} // namespace
+} // namespace pennaloft::testing
+
+namespace pennaloft::testing {
+namespace {
+
+// A second window (no session bus, so not the same process) started when there was no state
+// file yet: the first window's file that appears later is never saved over.
+TEST_F(StoreTest, AStateFileThatAppearedSinceNoneWasSeenIsNotSavedOver)
+{
+    Store other(data());
+    ASSERT_TRUE(store.load().ok());
+    ASSERT_TRUE(other.load().ok());
+    save("{\"window\":\"first\",\"checks\":[1001]}");
+
+    auto refused = other.save("{\"window\":\"second\"}");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, ErrorCode::changed_on_disk);
+    EXPECT_EQ(read_bytes(state()), "{\"window\":\"first\",\"checks\":[1001]}");
+
+    // Once it has read the file, the second window saves as usual.
+    ASSERT_TRUE(other.load().ok());
+    EXPECT_TRUE(other.save("{\"window\":\"second\",\"checks\":[1001]}").ok());
+}
+
+// What is not a regular file of a fitting size is refused unread, with its code, and never
+// waited on; the program goes on (a load passes over it to a copy).
+TEST_F(StoreTest, ReadsAreBoundedAndRefuseWhatIsNotARegularFile)
+{
+    enum class Kind { fifo, device, huge, symlink, folder };
+    struct Case {
+        const char* why;
+        Kind kind;
+        ErrorCode code;
+    } cases[] = {
+        {"a FIFO", Kind::fifo, ErrorCode::unreadable},
+        {"a device like /dev/zero", Kind::device, ErrorCode::unreadable},
+        {"a sparse file of 1 GiB", Kind::huge, ErrorCode::too_large},
+        {"a symbolic link to a good file", Kind::symlink, ErrorCode::unreadable},
+        {"a folder", Kind::folder, ErrorCode::unreadable},
+    };
+    auto make = [&](const fs::path& path, Kind kind) {
+        fs::remove_all(path);
+        fs::create_directories(path.parent_path());
+        switch (kind) {
+        case Kind::fifo:
+            return ::mkfifo(path.c_str(), 0600) == 0;
+        case Kind::device:
+            return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+        case Kind::huge:
+            write_bytes(path, "");
+            return ::truncate(path.c_str(), 1LL << 30) == 0;
+        case Kind::symlink:
+            write_bytes(scratch() / "elsewhere.json", "{}");
+            fs::create_symlink(scratch() / "elsewhere.json", path);
+            return true;
+        case Kind::folder:
+            fs::create_directories(path);
+            return true;
+        }
+        return false;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove_all(data());
+        if (!make(copy(2), c.kind)) {
+            ADD_FAILURE() << "couldn't make the file: " << std::strerror(errno);
+            continue;
+        }
+        auto read = store.copy(2);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(code_name(read.error().code), code_name(c.code)) << read.error().message;
+
+        ASSERT_TRUE(make(data() / "print-settings.ini", c.kind));
+        auto settings = store.print_settings();
+        ASSERT_FALSE(settings.ok());
+        EXPECT_EQ(code_name(settings.error().code), code_name(c.code)) << settings.error().message;
+
+        // The state file so damaged: the load goes on to copy 3 and leaves the file as it is.
+        ASSERT_TRUE(make(state(), c.kind));
+        write_bytes(copy(3), "three");
+        Store starting(data());
+        auto loaded = starting.load();
+        ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+        EXPECT_EQ(loaded->document, "three");
+        ASSERT_EQ(loaded->unreadable.size(), 2u);
+        EXPECT_FALSE(loaded->unreadable[0].copy.has_value());
+        EXPECT_EQ(loaded->unreadable[1].copy, 2);
+    }
+    // Print settings over 64 KiB are not read either.
+    fs::remove_all(data() / "print-settings.ini");
+    write_bytes(data() / "print-settings.ini", std::string(64 * 1024 + 1, '#'));
+    auto large = store.print_settings();
+    ASSERT_FALSE(large.ok());
+    EXPECT_EQ(large.error().code, ErrorCode::too_large);
+    write_bytes(data() / "print-settings.ini", std::string(64 * 1024, '#'));
+    EXPECT_TRUE(store.print_settings().ok());
+}
+
+// The documents the state file and the copies hold, by name.
+std::map<std::string, std::string> ladder_of(const fs::path& data)
+{
+    std::map<std::string, std::string> held;
+    if (fs::exists(state_file(data)))
+        held["state"] = read_bytes(state_file(data));
+    for (int number = 1; number <= state_copy_count; ++number)
+        if (fs::exists(state_copy(data, number)))
+            held["copy " + std::to_string(number)] = read_bytes(state_copy(data, number));
+    return held;
+}
+
+// A save killed after any of its steps (as kill -9 would: no clean-up runs). The next start
+// holds every document the ladder held before the save, in the same places, or (once the new
+// state file was in place) the ladder a finished save leaves; no temporary file remains.
+TEST_F(StoreTest, AKillAtAnyStepOfTheSaveLosesNoDocument)
+{
+    struct Ladder {
+        const char* why;
+        std::vector<double> ages; // of copies 1..n, in seconds before now
+        // A copy set aside is put back where it was, with every copy the shift moved; a shift
+        // into an empty place drops nothing and may be left half done.
+        bool same_places;
+    } ladders[] = {
+        {"every copy moves down and copy 5 is dropped", {-60, -20 * 60, -2 * 3600, -2 * 86400, -10 * 86400}, true},
+        {"copy 1 is replaced", {-60, -70, -80, -90, -100}, true},
+        {"copies fill a gap, none dropped", {-60, -20 * 60}, false},
+    };
+    for (const auto& ladder : ladders) {
+        auto make_ladder = [&](const fs::path& folder) {
+            fs::remove_all(folder);
+            write_bytes(state_file(folder), "state before");
+            for (std::size_t index = 0; index < ladder.ages.size(); ++index) {
+                int number = static_cast<int>(index) + 1;
+                write_bytes(state_copy(folder, number), "copy " + std::to_string(number) + " before");
+                set_modified_offset(state_copy(folder, number), ladder.ages[index]);
+            }
+        };
+        // The ladder a save that ran to its end leaves.
+        fs::path reference = scratch() / "reference";
+        make_ladder(reference);
+        Store finishing(reference);
+        ASSERT_TRUE(finishing.load().ok());
+        ASSERT_TRUE(finishing.save("state after").ok());
+        auto saved = ladder_of(reference);
+
+        for (int kill_at = 1;; ++kill_at) {
+            SCOPED_TRACE(std::string(ladder.why) + ", killed after step " + std::to_string(kill_at));
+            make_ladder(data());
+            auto before = ladder_of(data());
+
+            pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                Store saving(data());
+                if (!saving.load().ok())
+                    ::_exit(3);
+                int steps = 0;
+                saving.on_save_step([&](SaveStep) {
+                    if (++steps == kill_at)
+                        ::_exit(0);
+                });
+                ::_exit(saving.save("state after").ok() ? 1 : 2);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            ASSERT_NE(WEXITSTATUS(status), 2) << "the save failed";
+            ASSERT_NE(WEXITSTATUS(status), 3) << "the load failed";
+            bool finished = WEXITSTATUS(status) == 1;
+
+            Store starting(data());
+            auto loaded = starting.load();
+            ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+            auto after = ladder_of(data());
+            auto documents = [](const std::map<std::string, std::string>& held) {
+                std::set<std::string> texts;
+                for (const auto& [name, text] : held)
+                    texts.insert(text);
+                return texts;
+            };
+            if (after["state"] == "state before" && ladder.same_places)
+                EXPECT_EQ(after, before);
+            else if (after["state"] == "state before")
+                EXPECT_EQ(documents(after), documents(before));
+            else
+                EXPECT_EQ(after, saved) << "the new state file is in place: the ladder is a finished save's";
+            EXPECT_EQ(loaded->document, after["state"]);
+            EXPECT_TRUE(leftover_temporaries(data()).empty());
+            std::vector<std::string> hidden;
+            for (const auto& entry : fs::directory_iterator(data() / "backups"))
+                if (entry.path().filename().native().starts_with("."))
+                    hidden.push_back(entry.path().filename().native());
+            EXPECT_TRUE(hidden.empty()) << hidden.front();
+            if (finished || HasFailure())
+                break;
+        }
+    }
 }
 
 } // namespace

@@ -147,9 +147,17 @@ void activate_cb(GtkApplication* application, gpointer data)
     gtk_window_set_icon_name(GTK_WINDOW(window), application_id);
 
     host->dialogs = std::make_unique<GtkFileDialogs>(GTK_WINDOW(window));
-    host->worker = std::make_unique<FileWorker>(post_to_main);
+    // Looked up once: every file of the store is in this folder for the life of the program.
+    auto folder = data_folder();
+    if (!folder) {
+        host->failure = folder.error().message;
+        gtk_window_destroy(GTK_WINDOW(window));
+        g_application_quit(G_APPLICATION(application));
+        return;
+    }
+    host->worker = std::make_unique<FileWorker>(std::move(*folder), post_to_main);
     host->dispatcher = std::make_unique<Dispatcher>(*host->dialogs, *host->worker);
-    auto view = create_web_view(GTK_WINDOW(window), *host->dispatcher, *host->dialogs, *host->options);
+    auto view = create_web_view(GTK_WINDOW(window), *host->dispatcher, *host->dialogs, *host->worker, *host->options);
     if (!view) {
         host->failure = view.error().message;
         gtk_window_destroy(GTK_WINDOW(window));

@@ -1,5 +1,6 @@
 #include "bridge.hpp"
 
+#include "page_value.hpp"
 #include "shared_object.hpp"
 
 #include <sodium.h>
@@ -99,29 +100,15 @@ Call read_call(JSCValue* message)
     return call;
 }
 
-JSCValue* to_javascript(JSCContext* context, const Value& value)
+
+// A failed command rejects the page's promise with JSON text, {"code": ..., "message": ...}:
+// the page decides on the code and shows the message. Encoded by JavaScriptCore, so no message
+// (a path holds any character) can break out of its string.
+std::string error_json(JSCContext* context, const Error& error)
 {
-    if (const auto* text = value.as_text()) {
-        g_autoptr(GBytes) bytes = g_bytes_new(text->data(), text->size());
-        return jsc_value_new_string_from_bytes(context, bytes);
-    }
-    if (const auto* number = value.as_number())
-        return jsc_value_new_number(context, *number);
-    if (const auto* members = value.as_object()) {
-        JSCValue* object = jsc_value_new_object(context, nullptr, nullptr);
-        for (const auto& member : *members) {
-            g_autoptr(JSCValue) property = to_javascript(context, member.value);
-            jsc_value_object_set_property(object, member.key.c_str(), property);
-        }
-        return object;
-    }
-    if (const auto* items = value.as_list()) {
-        g_autoptr(GPtrArray) elements = g_ptr_array_new_with_free_func(g_object_unref);
-        for (const auto& item : *items)
-            g_ptr_array_add(elements, to_javascript(context, item));
-        return jsc_value_new_array_from_garray(context, elements);
-    }
-    return jsc_value_new_null(context);
+    Value described = Value::object({{"code", Value::text(std::string(code_name(error.code)))},
+                                     {"message", Value::text(error.message)}});
+    return json_text(context, described);
 }
 
 struct ReplyUnref {
@@ -140,7 +127,8 @@ gboolean message_cb(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
             g_autoptr(JSCValue) value = to_javascript(context.get(), answer.value());
             webkit_script_message_reply_return_value(held_reply.get(), value);
         } else {
-            webkit_script_message_reply_return_error_message(held_reply.get(), answer.error().message.c_str());
+            std::string json = error_json(context.get(), answer.error());
+            webkit_script_message_reply_return_error_message(held_reply.get(), json.c_str());
         }
     });
     dispatcher->dispatch(read_call(message), std::move(handle));

@@ -3,18 +3,13 @@
 #include "assets.hpp"
 #include "bridge.hpp"
 #include "data_folder.hpp"
+#include "downloads.hpp"
 #include "files.hpp"
 #include "origin.hpp"
-#include "print_job.hpp"
-#include "shared_object.hpp"
-#include "text.hpp"
+#include "print.hpp"
 
-#include <gtk/gtkunixprint.h>
-#include <sys/stat.h>
-#include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace pennaloft {
 
@@ -22,7 +17,6 @@ namespace {
 
 struct ViewContext {
     GtkWindow* window;
-    FileDialogs* dialogs;
     const HostOptions* options;
     bool script_ran = false;
 };
@@ -163,189 +157,6 @@ void present_when_ready(GtkWindow* window, WebKitWebView* view, WebKitUserConten
     g_timeout_add_full(G_PRIORITY_DEFAULT, ready_limit_ms, ready_limit_cb, g_object_ref(window), g_object_unref);
 }
 
-// ---- printing --------------------------------------------------------------------------
-
-void drop_per_job_settings(GtkPrintSettings* settings)
-{
-    std::vector<std::string> dropped;
-    gtk_print_settings_foreach(settings, [](const char* key, const char*, gpointer data) {
-        if (!kept_for_next_print(key))
-            static_cast<std::vector<std::string>*>(data)->push_back(key);
-    }, &dropped);
-    for (const auto& key : dropped)
-        gtk_print_settings_unset(settings, key.c_str());
-}
-
-// The settings of the last print that went well. A file that cannot be read is left as it is
-// (the next good print replaces it): the print goes on with GTK's defaults.
-GtkPrintSettings* remembered_print_settings()
-{
-    auto path = print_settings_path();
-    if (path && path_exists(*path)) {
-        auto text = read_file(*path);
-        g_autoptr(GKeyFile) file = g_key_file_new();
-        g_autoptr(GError) error = nullptr;
-        GtkPrintSettings* settings = nullptr;
-        if (text && g_key_file_load_from_data(file, text->data(), text->size(), G_KEY_FILE_NONE, &error))
-            settings = gtk_print_settings_new_from_key_file(file, nullptr, &error);
-        if (settings) {
-            drop_per_job_settings(settings);
-            return settings;
-        }
-        std::fprintf(stderr, "Pennaloft couldn't read the print settings in %s: %s\n", path->c_str(),
-                     text ? (error ? error->message : "unknown format") : text.error().message.c_str());
-    }
-    return gtk_print_settings_new();
-}
-
-void remember_print_settings(GtkPrintSettings* used)
-{
-    g_autoptr(GtkPrintSettings) kept = gtk_print_settings_copy(used);
-    drop_per_job_settings(kept);
-    g_autoptr(GKeyFile) file = g_key_file_new();
-    gtk_print_settings_to_key_file(kept, file, nullptr);
-    gsize length = 0;
-    g_autofree char* text = g_key_file_to_data(file, &length, nullptr);
-    auto path = print_settings_path();
-    Status written = path ? create_folders(path->parent_path()) : Status(path.error());
-    if (written)
-        written = safe_write(*path, std::string_view(text, length));
-    // The check is printed either way; only the next print dialog starts from GTK's defaults.
-    if (!written)
-        std::fprintf(stderr, "Pennaloft couldn't keep the print settings: %s\n", written.error().message.c_str());
-}
-
-// "Print to File" proposes a PDF named after what is printing, in the Documents folder: GTK's
-// own fallback is the folder the program was started from.
-void propose_output_file(GtkPrintSettings* settings, std::string_view print_title)
-{
-    std::string stem = print_file_stem(print_title);
-    const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
-    std::string folder = documents && g_file_test(documents, G_FILE_TEST_IS_DIR) ? documents : g_get_home_dir();
-    std::string name = stem + ".pdf";
-    g_autofree char* path = g_build_filename(folder.c_str(), name.c_str(), nullptr);
-    g_autofree char* uri = g_filename_to_uri(path, nullptr, nullptr);
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_BASENAME, stem.c_str());
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_DIR, folder.c_str());
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
-}
-
-// A check prints at true size on Letter: the page's own @page rules are ignored by
-// WebKitGTK, so the host sets the paper, no margins and 100 %, over whatever the user chose
-// for the last print; and one copy of every page, one page a sheet, so that a run prints each
-// of its checks once and whole.
-void preset_letter(WebKitPrintOperation* operation, GtkPrintSettings* settings)
-{
-    g_autoptr(GtkPaperSize) letter = gtk_paper_size_new(GTK_PAPER_NAME_LETTER);
-    g_autoptr(GtkPageSetup) setup = gtk_page_setup_new();
-    gtk_page_setup_set_paper_size(setup, letter);
-    gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
-    gtk_page_setup_set_top_margin(setup, 0, GTK_UNIT_INCH);
-    gtk_page_setup_set_bottom_margin(setup, 0, GTK_UNIT_INCH);
-    gtk_page_setup_set_left_margin(setup, 0, GTK_UNIT_INCH);
-    gtk_page_setup_set_right_margin(setup, 0, GTK_UNIT_INCH);
-    webkit_print_operation_set_page_setup(operation, setup);
-
-    gtk_print_settings_set_paper_size(settings, letter);
-    gtk_print_settings_set_orientation(settings, GTK_PAGE_ORIENTATION_PORTRAIT);
-    gtk_print_settings_set_scale(settings, 100.0);
-    gtk_print_settings_set_print_pages(settings, GTK_PRINT_PAGES_ALL);
-    gtk_print_settings_set_page_set(settings, GTK_PAGE_SET_ALL);
-    gtk_print_settings_set_number_up(settings, 1);
-    gtk_print_settings_set_n_copies(settings, 1);
-    webkit_print_operation_set_print_settings(operation, settings);
-}
-
-gboolean find_file_printer_cb(GtkPrinter* printer, gpointer data)
-{
-    // The file printer's name is translated, so it is recognised by what it does: a virtual
-    // printer that can write PDF.
-    if (gtk_printer_is_virtual(printer) && gtk_printer_accepts_pdf(printer)) {
-        *static_cast<std::string*>(data) = gtk_printer_get_name(printer);
-        return TRUE;
-    }
-    return FALSE;
-}
-
-void print_to_pdf(WebKitPrintOperation* operation, const std::string& pdf_path)
-{
-    std::string printer;
-    gtk_enumerate_printers(find_file_printer_cb, &printer, nullptr, TRUE);
-    GtkPrintSettings* settings = webkit_print_operation_get_print_settings(operation);
-    if (!printer.empty())
-        gtk_print_settings_set_printer(settings, printer.c_str());
-    g_autoptr(GFile) file = g_file_new_for_path(pdf_path.c_str());
-    g_autofree char* uri = g_file_get_uri(file);
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    webkit_print_operation_set_print_settings(operation, settings);
-    webkit_print_operation_print(operation);
-}
-
-// The page records a check only when it printed: it hears how each print ended, as an event
-// ("printed", "cancelled" or "failed") it waits for after window.print() returns.
-void tell_print_outcome(WebKitWebView* view, const char* outcome)
-{
-    std::string script = "window.dispatchEvent(new CustomEvent('pennaloft-print', {detail: '";
-    script += outcome;
-    script += "'}))";
-    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
-}
-
-// Set on an operation that went to the printer, and taken off again when it failed.
-constexpr const char* printing_key = "pennaloft-printing";
-
-void print_finished_cb(WebKitPrintOperation* operation, gpointer)
-{
-    if (g_object_get_data(G_OBJECT(operation), printing_key))
-        remember_print_settings(webkit_print_operation_get_print_settings(operation));
-}
-
-void print_failed_cb(WebKitPrintOperation* operation, GError* error, gpointer data)
-{
-    g_object_set_data(G_OBJECT(operation), printing_key, nullptr);
-    auto* view = static_cast<WebKitWebView*>(data);
-    tell_print_outcome(view, "failed");
-    GtkRoot* window = gtk_widget_get_root(GTK_WIDGET(view));
-    // The user should know why nothing came out, not only that nothing was recorded.
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(window), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
-                                               GTK_BUTTONS_CLOSE, "Pennaloft couldn't print.");
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", error->message);
-    g_signal_connect(dialog, "response", G_CALLBACK(gtk_window_destroy), nullptr);
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    gtk_window_present(GTK_WINDOW(dialog));
-}
-
-gboolean print_cb(WebKitWebView* view, WebKitPrintOperation* operation, gpointer data)
-{
-    auto* context = static_cast<ViewContext*>(data);
-    g_autoptr(GtkPrintSettings) settings = remembered_print_settings();
-    propose_output_file(settings, take_print_title());
-    preset_letter(operation, settings);
-    g_signal_connect(operation, "failed", G_CALLBACK(print_failed_cb), view);
-    g_signal_connect(operation, "finished", G_CALLBACK(print_finished_cb), nullptr);
-    // Printing before this handler returns keeps the page's order of events: beforeprint,
-    // window.print() returns, afterprint.
-    if (context->options->cancel_prints) {
-        tell_print_outcome(view, "cancelled");
-    } else if (context->options->print_to_pdf) {
-        g_object_set_data(G_OBJECT(operation), printing_key, GINT_TO_POINTER(1));
-        print_to_pdf(operation, *context->options->print_to_pdf);
-        tell_print_outcome(view, "printed");
-    } else {
-        // The job is on its way before run_dialog returns; it finishes (or fails) only later,
-        // from the main loop, once the web process has drawn its pages.
-        WebKitPrintOperationResponse response = webkit_print_operation_run_dialog(operation, context->window);
-        bool printing = response == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT;
-        if (printing)
-            g_object_set_data(G_OBJECT(operation), printing_key, GINT_TO_POINTER(1));
-        tell_print_outcome(view, printing ? "printed" : "cancelled");
-    }
-    return TRUE;
-}
-
 // ---- the desktop's manners -----------------------------------------------------------
 
 // Only the editing actions, and only on a field or a selection: the browser's own entries
@@ -406,57 +217,6 @@ gboolean script_dialog_cb(WebKitWebView*, WebKitScriptDialog* script_dialog, gpo
     return TRUE;
 }
 
-// ---- downloads -------------------------------------------------------------------------
-
-// Without a destination WebKitGTK writes into the Downloads folder, replacing any file of the
-// same name; the user chooses instead, and the Save dialog asks before replacing.
-gboolean decide_destination_cb(WebKitDownload* download, char* suggested_name, gpointer data)
-{
-    auto* context = static_cast<ViewContext*>(data);
-    DialogRequest request;
-    request.mode = DialogMode::Save;
-    request.title = "Save file";
-    request.suggested_name = suggested_name ? suggested_name : "";
-    auto held = share_object(download);
-    context->dialogs->choose(request, [held](std::optional<std::filesystem::path> path) {
-        if (path) {
-            webkit_download_set_allow_overwrite(held.get(), TRUE);
-            webkit_download_set_destination(held.get(), path->c_str());
-        } else {
-            webkit_download_cancel(held.get());
-        }
-    });
-    return TRUE;
-}
-
-// A register or a bank file holds account numbers: it is the user's alone, like the data
-// folder's own files, whatever the umask made of it. The file WebKit creates is closed to
-// others before the first byte, and the finished file again, in case it was put in place anew.
-void make_private(const char* destination)
-{
-    if (!destination)
-        return;
-    g_autofree char* path = g_str_has_prefix(destination, "file:") ? g_filename_from_uri(destination, nullptr, nullptr) : nullptr;
-    ::chmod(path ? path : destination, private_file_mode);
-}
-
-void created_destination_cb(WebKitDownload*, char* destination, gpointer)
-{
-    make_private(destination);
-}
-
-void download_finished_cb(WebKitDownload* download, gpointer)
-{
-    make_private(webkit_download_get_destination(download));
-}
-
-void download_started_cb(WebKitNetworkSession*, WebKitDownload* download, gpointer data)
-{
-    g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination_cb), data);
-    g_signal_connect(download, "created-destination", G_CALLBACK(created_destination_cb), nullptr);
-    g_signal_connect(download, "finished", G_CALLBACK(download_finished_cb), nullptr);
-}
-
 // ---- WebDriver (test build) ------------------------------------------------------------
 
 WebKitWebView* automation_create_web_view_cb(WebKitAutomationSession*, gpointer view)
@@ -481,7 +241,7 @@ void close_cb(WebKitWebView*, gpointer window)
 } // namespace
 
 Result<WebKitWebView*> create_web_view(GtkWindow* window, Dispatcher& dispatcher, FileDialogs& dialogs,
-                                       const HostOptions& options)
+                                       FileWorker& worker, const HostOptions& options)
 {
     auto folders = web_profile_folders();
     if (!folders)
@@ -513,16 +273,16 @@ Result<WebKitWebView*> create_web_view(GtkWindow* window, Dispatcher& dispatcher
                                               "is-controlled-by-automation", options.automation ? TRUE : FALSE,
                                               nullptr));
 
-    auto* context = new ViewContext{window, &dialogs, &options};
+    auto* context = new ViewContext{window, &options};
     g_object_weak_ref(G_OBJECT(view), [](gpointer data, GObject*) { delete static_cast<ViewContext*>(data); }, context);
     g_signal_connect(view, "load-changed", G_CALLBACK(load_changed_cb), context);
     g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy_cb), context);
-    g_signal_connect(view, "print", G_CALLBACK(print_cb), context);
+    install_printing(view, window, worker, options);
     g_signal_connect(view, "context-menu", G_CALLBACK(context_menu_cb), context);
     // Under WebDriver the session answers the page's dialogs itself.
     if (!options.automation)
         g_signal_connect(view, "script-dialog", G_CALLBACK(script_dialog_cb), context);
-    g_signal_connect(session, "download-started", G_CALLBACK(download_started_cb), context);
+    install_downloads(session, dialogs);
 
     if (options.automation) {
         g_signal_connect(web_context, "automation-started", G_CALLBACK(automation_started_cb), view);

@@ -1,8 +1,10 @@
 // The web view and what WebKitGTK leaves to its host: serving the app origin, the zoom rule,
-// the navigation policy, printing, downloads and (in the test build) WebDriver.
+// the navigation policy, the page's dialogs and (in the test build) WebDriver; printing
+// (print.hpp) and downloads (downloads.hpp) are handed to their own files.
 #pragma once
 
 #include "dispatcher.hpp"
+#include "file_worker.hpp"
 #include "host_options.hpp"
 #include "result.hpp"
 
@@ -12,9 +14,9 @@
 namespace pennaloft {
 
 // Builds the view inside window and starts loading the page. The window is shown once the page
-// has laid out its frame (or after a time limit), not before. The dispatcher and options must
-// outlive the view.
+// has laid out its frame (or after a time limit), not before. The dispatcher, worker and options
+// must outlive the view.
 Result<WebKitWebView*> create_web_view(GtkWindow* window, Dispatcher& dispatcher, FileDialogs& dialogs,
-                                       const HostOptions& options);
+                                       FileWorker& worker, const HostOptions& options);
 
 } // namespace pennaloft

@@ -116,13 +116,13 @@ test("store_save then store_load returns the same text", async () => {
   expect(await command(app.driver, { cmd: "store_save", args: { document } })).toEqual({ ok: true, value: null });
   expect(await command(app.driver, { cmd: "store_load", args: {} })).toEqual({
     ok: true,
-    value: { path: path.join(home, "data", "Pennaloft"), document },
+    value: { path: path.join(home, "data", "Pennaloft"), document, copy: null, unreadable: [] },
   });
   expect(readFileSync(stateFile(home), "utf8")).toBe(document);
   expect(statSync(stateFile(home)).mode & 0o777).toBe(0o600);
 });
 
-test("a command outside the five, or a save without a text document, is refused and touches nothing", async () => {
+test("a command outside the five, or a save without a text document, is refused with bad_request and touches nothing", async () => {
   const home = freshHome();
   app = await startApp({ home });
   const refusals: Array<[unknown, string]> = [
@@ -139,7 +139,10 @@ test("a command outside the five, or a save without a text document, is refused 
     [{ cmd: "store_save", args: { document: '{"memo":"\uD800"}' } }, "store_save was given a document that is not valid Unicode text."],
   ];
   for (const [message, error] of refusals) {
-    expect(await command(app.driver, message)).toMatchObject({ ok: false, error });
+    const outcome = await command(app.driver, message);
+    expect(outcome.ok).toBe(false);
+    // The rejection is JSON text: the code the page decides on, and the sentence it shows.
+    expect(JSON.parse(String((outcome as { error: unknown }).error))).toEqual({ code: "bad_request", message: error });
   }
   expect(existsSync(stateFile(home))).toBe(false);
 });
@@ -168,7 +171,7 @@ test("the page's saved document survives a restart of the program", async () => 
   app = await startApp({ home });
   expect(await command(app.driver, { cmd: "store_load", args: {} })).toEqual({
     ok: true,
-    value: { path: path.join(home, "data", "Pennaloft"), document: saved },
+    value: { path: path.join(home, "data", "Pennaloft"), document: saved, copy: null, unreadable: [] },
   });
   // The page read it back: the terms are accepted, so their dialog stays closed once the
   // page has drawn the document it read.

@@ -59,6 +59,8 @@ async function printToPdf(home: string, script: string, settingsFile: string): P
     () => pdfReadable(pdf) && existsSync(settingsFile) && readFileSync(settingsFile, "utf8") !== before,
     "the check was not printed, or its print settings not kept",
   );
+  // The check's PDF holds everything needed to forge it: it is the user's alone.
+  expect(statSync(pdf).mode & 0o777).toBe(0o600);
   return letterPageWords(pdf);
 }
 
@@ -149,6 +151,8 @@ for (const [name, what, documents, expected] of dialogCases) {
       execFileSync("xdotool", ["windowactivate", "--sync", dialog]);
       execFileSync("xdotool", ["key", "Return"]);
       await waitFor(() => pdfReadable(path.join(home, expected)), 30_000, `nothing was printed to ${expected}`);
+      await waitFor(() => (statSync(path.join(home, expected)).mode & 0o777) === 0o600, 10_000,
+        `${expected} was left readable by others`);
     } finally {
       await ended(program, manager);
     }
