@@ -11,6 +11,7 @@ APT_PACKAGES=(
   opentype-sanitizer python3-fonttools poppler-utils imagemagick openssl
   openbox x11-utils procps
   dpkg-dev fakeroot lintian desktop-file-utils appstream man-db
+  libopencv-dev libopencv-contrib-dev
 )
 
 as_root() {

@@ -6,6 +6,7 @@ import { DEFAULT_LABELS, storedNumber, storedSize } from "../state/doc";
 import type { Account, CheckDraft, FontEntry, MicrMap } from "../state/types";
 import { LABEL_STACK, VALUE_STACK, fontStack } from "./fonts";
 import { FIELD_LABELS, SHORT_CHECK, checkToPage, fieldsFor, geo, r2, type FieldKey } from "./geometry";
+import { markerItems } from "./fiducials";
 import { micrLine } from "./micr-line";
 import { sideStubHTML, stubHTML } from "./stubs";
 import { FLOOR_PT, fitOneLine, fitWords, lineBox, type FontSpec, type TextMeasure } from "./text-fit";
@@ -361,6 +362,7 @@ export function layoutSheet(input: SheetInput): SheetLayout {
         "check area is expected. Tick marks along the top and left edges are one inch apart, so you can " +
         "confirm the printer didn't scale the page.",
     });
+    items.push(...markerItems(ox, oy));
   }
 
   if (preview) {
