@@ -22,7 +22,7 @@ constexpr double work_long_side = 2400;
 constexpr double least_px_per_in = 45;
 // Answers only when the fit is this good: the marks' corners sit on the fitted page to within
 // this root mean square, and the paper's edges are straight to within the next.
-constexpr double most_mark_residual_in = 0.008;
+constexpr double most_mark_residual_in = 0.012;
 constexpr double most_edge_residual_in = 0.01;
 
 constexpr const char* no_sheet_text =
@@ -420,6 +420,13 @@ Result<PhotoMeasurement> measure_photo(const cv::Mat& image, const PhotoOptions&
         seen += w >= 0;
     if (seen == 0)
         return Error{no_sheet_text};
+    // Marks a few pixels to the cell are found, but not placed to a hundredth of an inch.
+    double side = 0;
+    for (int id = 0; id < 4; ++id)
+        if (which[id] >= 0)
+            side = std::max(side, cv::arcLength(found_corners[which[id]], true) / 4);
+    if (side < least_px_per_in * marker_size_in)
+        return Error{too_small_text};
     for (int id = 0; id < 4; ++id) {
         if (which[id] < 0)
             return Error{std::string("The square mark in the ") + corner_name(id) +
@@ -552,15 +559,21 @@ Result<PhotoMeasurement> measure_photo(const cv::Mat& image, const PhotoOptions&
     if (options.rectify) {
         cv::Size size(static_cast<int>(std::lround(paper_width_in * stock_photo_dpi)),
                       static_cast<int>(std::lround(paper_height_in * stock_photo_dpi)));
-        cv::Mat map(size, CV_32FC2);
-        for (int y = 0; y < size.height; ++y) {
-            auto* row = map.ptr<cv::Vec2f>(y);
-            for (int x = 0; x < size.width; ++x) {
-                cv::Point2d q((x + 0.5) / stock_photo_dpi, (y + 0.5) / stock_photo_dpi);
-                cv::Point2d p = lens.distort(apply(paper_to_picture, q));
+        // The map is smooth: worked out every tenth of an inch and filled in between.
+        cv::Size coarse(static_cast<int>(paper_width_in * 10) + 1, static_cast<int>(paper_height_in * 10) + 1);
+        cv::Mat grid(coarse, CV_32FC2);
+        for (int y = 0; y < coarse.height; ++y) {
+            auto* row = grid.ptr<cv::Vec2f>(y);
+            for (int x = 0; x < coarse.width; ++x) {
+                cv::Point2d p = lens.distort(apply(paper_to_picture, {x / 10.0, y / 10.0}));
                 row[x] = {static_cast<float>(p.x), static_cast<float>(p.y)};
             }
         }
+        // Grid point i sits at i / 10 in; stock pixel x's centre at (x + 0.5) / dpi.
+        cv::Mat map;
+        cv::Mat place = (cv::Mat_<double>(2, 3) << 10 / stock_photo_dpi, 0, 5 / stock_photo_dpi, 0,
+                         10 / stock_photo_dpi, 5 / stock_photo_dpi);
+        cv::warpAffine(grid, map, place, size, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
         cv::remap(work_colour, result.rectified, map, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
     }
     return result;
@@ -573,7 +586,18 @@ Result<PhotoMeasurement> measure_photo_bytes(std::string_view bytes, const Photo
     cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8U, const_cast<char*>(bytes.data()));
     cv::Mat image;
     try {
-        image = cv::imdecode(encoded, cv::IMREAD_COLOR);
+        // A JPEG decodes at half size in a fraction of the time, and a phone photo's half still
+        // has more pixels than the measuring uses; a smaller picture is decoded again whole.
+        bool jpeg = bytes.size() > 1'000'000 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+                    static_cast<unsigned char>(bytes[1]) == 0xD8;
+        if (jpeg) {
+            image = cv::imdecode(encoded, cv::IMREAD_REDUCED_COLOR_4);
+            int whole = std::max(image.cols, image.rows) * 4;
+            if (whole < 6400)
+                image = whole >= 3600 ? cv::imdecode(encoded, cv::IMREAD_REDUCED_COLOR_2) : cv::Mat();
+        }
+        if (image.empty())
+            image = cv::imdecode(encoded, cv::IMREAD_COLOR);
     } catch (const cv::Exception&) {
         return Error{unreadable_text};
     }

@@ -231,8 +231,8 @@ std::vector<Case> make_corpus(uint32_t seed, int photos, int scans, int empties)
         c.print = print();
         Camera& cam = c.camera;
         bool portrait = uniform(random, 0, 1) < 0.5;
-        cam.width = portrait ? 1500 : 2000;
-        cam.height = portrait ? 2000 : 1500;
+        cam.width = portrait ? 1200 : 1600;
+        cam.height = portrait ? 1600 : 1200;
         int quarter = static_cast<int>(uniform(random, 0, 4));
         cam.turn_deg = quarter * 90 + uniform(random, -3, 3);
         // A portrait page fills a landscape picture best turned sideways, and the other way round.

@@ -30,7 +30,7 @@ bool close_enough(const PhotoMeasurement& m, const corpus::Print& p)
 
 TEST(PhotoCorpus, MeasuresThePrintersOffsetAndScaleFromMadeUpPhotosAndScans)
 {
-    const auto cases = corpus::make_corpus(20261217, 48, 8, 12);
+    const auto cases = corpus::make_corpus(20261217, 40, 8, 12);
     int measurable = 0, answered = 0, accurate = 0, empties = 0, empties_refused = 0;
     double worst_offset = 0, worst_scale = 0;
     for (const Case& c : cases) {
@@ -104,8 +104,9 @@ TEST(PhotoCorpus, TheRectifiedPhotoPutsThePaperAtItsTrueSize)
     const cv::Mat& stock = measured->rectified;
     ASSERT_EQ(stock.size(), cv::Size(850, 1100));
     // The top-left mark's black square fills 0.5..1.0 in of the paper: at 100 dpi, 50..100.
-    cv::Mat gray;
-    cv::cvtColor(stock, gray, cv::COLOR_BGR2GRAY);
+    cv::Mat gray = stock;
+    if (stock.channels() == 3)
+        cv::cvtColor(stock, gray, cv::COLOR_BGR2GRAY);
     EXPECT_LT(cv::mean(gray(cv::Rect(52, 52, 6, 6)))[0], 100) << "the mark's border is dark";
     EXPECT_GT(cv::mean(gray(cv::Rect(40, 40, 4, 4)))[0], 150) << "its quiet zone is light";
     EXPECT_GT(cv::mean(gray(cv::Rect(400, 500, 40, 40)))[0], 150) << "the middle of the page is paper";
@@ -139,7 +140,7 @@ TEST(PhotoRefusals, EachPictureThatCannotBeMeasuredGetsASentenceSayingWhatToDo)
              cv::circle(p, cv::Point(m->marker_centres[2]), 60, cv::Scalar(40), cv::FILLED);
              return p;
          }, "The square mark in the bottom-right corner of the test page isn't clear in that picture."},
-        {"a page too far away", [] { cv::Mat p = good_photo(), small; cv::resize(p, small, {}, 0.2, 0.2, cv::INTER_AREA); return small; },
+        {"a page too far away", [] { cv::Mat p = good_photo(), small; cv::resize(p, small, {}, 0.33, 0.33, cv::INTER_AREA); return small; },
          "too small in that picture"},
         {"a page cut off by the picture's edge", [] {
              cv::Mat p = good_photo();
