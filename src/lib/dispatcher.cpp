@@ -1,6 +1,7 @@
 #include "dispatcher.hpp"
 
 #include "backup.hpp"
+#include "photo_command.hpp"
 #include "print_job.hpp"
 #include "state_store.hpp"
 #include "text.hpp"
@@ -104,6 +105,11 @@ void run_print_title(Call& call, Context&, ReplyHandle reply)
     reply->answer(Value::null());
 }
 
+void run_measure_photo(Call&, Context& context, ReplyHandle reply)
+{
+    measure_photo_command(context.dialogs, context.worker, std::move(reply));
+}
+
 // What a command is refused without, before it runs.
 enum class Needs { Nothing, Document, CopyNumber, Title };
 
@@ -122,6 +128,7 @@ constexpr std::array commands{
     Command{"export_backup", Needs::Document, run_export_backup},
     Command{"import_backup", Needs::Nothing, run_import_backup},
     Command{"print_title", Needs::Title, run_print_title},
+    Command{"measure_photo", Needs::Nothing, run_measure_photo},
 };
 
 bool is_copy_number(const std::optional<double>& number)

@@ -1,0 +1,69 @@
+#include "photo_command.hpp"
+
+#include "csp.hpp"
+#include "files.hpp"
+#include "photo_measure.hpp"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace pennaloft {
+
+namespace fs = std::filesystem;
+
+DialogRequest photo_dialog_request()
+{
+    DialogRequest request;
+    request.mode = DialogMode::Open;
+    request.title = "Measure a photo of the test sheet";
+    request.filter = FileFilter{"Photos and scans (JPEG, PNG, WebP)",
+                                {"*.jpg", "*.jpeg", "*.png", "*.webp", "*.JPG", "*.JPEG", "*.PNG", "*.WEBP"}};
+    return request;
+}
+
+Answer measure_photo_file(const fs::path& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return system_error("couldn't look at", path, errno);
+    if (static_cast<std::uintmax_t>(info.st_size) > photo_size_limit)
+        return Error{"That picture is larger than 50 MB. Choose a smaller photo or scan of the test sheet."};
+    auto bytes = read_file(path);
+    if (!bytes)
+        return bytes.error();
+    if (bytes->size() > photo_size_limit)
+        return Error{"That picture is larger than 50 MB. Choose a smaller photo or scan of the test sheet."};
+    auto measured = measure_photo_bytes(*bytes);
+    if (!measured)
+        return measured.error();
+    std::vector<uchar> jpeg;
+    if (!cv::imencode(".jpg", measured->rectified, jpeg, {cv::IMWRITE_JPEG_QUALITY, 80}))
+        return Error{"Pennaloft couldn't keep the photo of the page."};
+    std::string stock = "data:image/jpeg;base64," +
+                        base64(std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size()));
+    const auto& m = *measured;
+    return Value::object({
+        {"frame", Value::text(m.frame == PhotoFrame::Scan ? "scan" : "paper")},
+        {"offsetX", Value::number(m.offset_x_in)},
+        {"offsetY", Value::number(m.offset_y_in)},
+        {"scaleX", Value::number(m.scale_x)},
+        {"scaleY", Value::number(m.scale_y)},
+        {"rotation", Value::number(m.rotation_deg)},
+        {"scaleBar", Value::number(m.scale_bar_in)},
+        {"residual", Value::number(m.residual_in)},
+        {"stock", Value::text(std::move(stock))},
+    });
+}
+
+void measure_photo_command(FileDialogs& dialogs, FileWorker& worker, ReplyHandle reply)
+{
+    dialogs.choose(photo_dialog_request(), [&worker, reply](std::optional<fs::path> chosen) {
+        if (!chosen || chosen->empty())
+            return reply->answer(Value::null());
+        worker.run([chosen = *chosen] { return measure_photo_file(chosen); }, reply);
+    });
+}
+
+} // namespace pennaloft
