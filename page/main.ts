@@ -14,6 +14,7 @@ import { bindTour, startTutorial } from "./shell/tour";
 import { bindAccounts, routingHint } from "./editors/accounts";
 import { bindDesign, fillFontOptions, registerFonts, renderFontList, renderTexts, showLogo } from "./editors/design";
 import { bindLayout, layoutVis, micrStatus, renderFieldTable, showMicrHint, showSignature } from "./editors/layout";
+import { bindPhotoAlign, photoVis } from "./editors/photo-align";
 import { bindWrite, renderPayees, showNextNo } from "./records/write";
 import { renderPreview as renderWritePreview } from "./records/write-preview";
 import { bindRegister, renderRegister } from "./records/register";
@@ -50,6 +51,7 @@ function registerRenders(): void {
   addFormFill(showSignature);
   addFormFill(showMicrHint);
   addFormFill(layoutVis);
+  addFormFill(photoVis);
   addFormFill(routingHint);
   addFormFill(micrStatus);
 
@@ -89,6 +91,7 @@ async function start(): Promise<void> {
   bindAccounts();
   bindDesign();
   bindLayout();
+  bindPhotoAlign();
   bindWrite();
   bindRegister();
   bindRun();

@@ -165,15 +165,19 @@ export function layoutSheet(input: SheetInput): SheetLayout {
   const line = (x1: number, x2: number, y: number, className = "", extra: Partial<SheetItem> = {}): SheetItem =>
     add(className ? `ln ${className}` : "ln", x1, y, { width: x2 - x1, ...extra });
 
+  const blank = a.stock === "blank";
+  // A photo of the user's own stock, at true size, stands for the paper and its printing.
+  const stockPhoto = preview && !blank && typeof a.stockPhoto === "string" && a.stockPhoto ? a.stockPhoto : "";
   // The paper itself: drawn where the stock is, so the whole-print shift leaves it alone.
-  if (preview) {
+  if (stockPhoto) {
+    items.push({ className: "stockphoto", left: 0, top: 0, image: { src: stockPhoto, className: "", height: 11 } });
+  } else if (preview) {
     items.push({ className: "stockbg", left: g.left, top: g.top, width: W, height: H });
     for (const y of g.cuts) items.push({ className: "perf", top: y });
     if (g.vcut !== null) items.push({ className: "perf v", left: g.vcut });
   }
 
-  const blank = a.stock === "blank";
-  if (blank || preview) {
+  if (blank || (preview && !stockPhoto)) {
     // On pre-printed stock the bank's own print is already on the paper: show it faintly, never print it.
     const gh = blank ? "" : " gh";
     const ghost = gh.trim();

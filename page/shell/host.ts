@@ -11,7 +11,8 @@ export type CommandName =
   | "store_copy"
   | "export_backup"
   | "import_backup"
-  | "print_title";
+  | "print_title"
+  | "measure_photo";
 
 interface MessageHandler {
   postMessage(message: unknown): Promise<unknown>;

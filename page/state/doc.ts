@@ -57,6 +57,7 @@ export function newAccount(name: string): Account {
     micrPt: 12,
     fieldsBy: {},
     signature: null,
+    stockPhoto: null,
     printSig: false,
     valueFont: "Courier Prime",
     valueBold: true,

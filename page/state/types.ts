@@ -62,6 +62,8 @@ export interface Account {
   micrPt: number;
   fieldsBy: Partial<Record<FormatGroup, Record<string, FieldPos>>>;
   signature: string | null;
+  /** A photo of the stock, the paper at true size (100 dpi JPEG data URL), drawn under the previews. */
+  stockPhoto: string | null;
   printSig: boolean;
   valueFont: string;
   valueBold: boolean;
