@@ -197,8 +197,21 @@ cv::Mat scan(const Case& c, std::mt19937& random, const cv::Mat& paper_8u)
 
 } // namespace
 
+namespace {
+cv::Mat given_sheet;
+}
+
+void use_sheet(cv::Mat sheet)
+{
+    if (sheet.cols != 1275 || sheet.rows != 1650)
+        throw std::runtime_error("a sheet raster is 8.5 x 11 in at 150 dpi: 1275 x 1650 pixels");
+    given_sheet = std::move(sheet);
+}
+
 const cv::Mat& sheet_raster()
 {
+    if (!given_sheet.empty())
+        return given_sheet;
     static const cv::Mat sheet = [] {
         cv::Mat image = cv::imread(PENNALOFT_PHOTO_SHEET, cv::IMREAD_GRAYSCALE);
         if (image.empty() || image.cols != 1275 || image.rows != 1650)

@@ -54,8 +54,9 @@ struct Case {
 // The corpus: photos, scans and pictures without a sheet, drawn from seed.
 std::vector<Case> make_corpus(uint32_t seed, int photos, int scans, int empties);
 
-// The sheet raster, 8-bit gray, 150 dpi (loaded once).
+// The sheet raster, 8-bit gray, 150 dpi (loaded once), or the one given to use_sheet.
 const cv::Mat& sheet_raster();
+void use_sheet(cv::Mat sheet);
 
 // The picture of one case as the camera's JPEG decodes: 8-bit, gray.
 cv::Mat render(const Case& c);
