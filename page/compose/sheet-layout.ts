@@ -170,7 +170,12 @@ export function layoutSheet(input: SheetInput): SheetLayout {
   const stockPhoto = preview && !blank && typeof a.stockPhoto === "string" && a.stockPhoto ? a.stockPhoto : "";
   // The paper itself: drawn where the stock is, so the whole-print shift leaves it alone.
   if (stockPhoto) {
-    items.push({ className: "stockphoto", left: 0, top: 0, image: { src: stockPhoto, className: "", height: 11 } });
+    // The paper sits where the printer puts the page's corner, seen from the page: the printer's
+    // own offset, undone.
+    items.push({
+      className: "stockphoto", left: storedNumber(a.stockPhotoX), top: storedNumber(a.stockPhotoY),
+      image: { src: stockPhoto, className: "", height: 11 },
+    });
   } else if (preview) {
     items.push({ className: "stockbg", left: g.left, top: g.top, width: W, height: H });
     for (const y of g.cuts) items.push({ className: "perf", top: y });

@@ -24,6 +24,9 @@ describe("the stock photo", () => {
     expect(photo.length).toBe(shown ? 1 : 0);
     if (shown) {
       expect(photo[0]).toMatchObject({ left: 0, top: 0, image: { src: PHOTO, height: 11 } });
+      // The printer's own offset undone: a shift of the values leaves the paper where it is.
+      const moved = sheet(stock, mode, { stockPhotoX: -0.12, stockPhotoY: 0.07, offX: 0.3 }).items.find((i) => i.className === "stockphoto");
+      expect([moved?.left, moved?.top]).toEqual([-0.12, 0.07]);
       expect(items.some((i) => / gh\b/.test(i.className) || i.className === "stockbg")).toBe(false);
     }
   });

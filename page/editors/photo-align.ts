@@ -9,7 +9,7 @@ import { fillForms, renderPreview } from "../shell/render";
 import { isPhotoMeasurement, photoSentence, proposedShift, type PhotoMeasurement } from "./photo-rules";
 
 /** A measurement waiting for Accept, for the account that was active when it was asked for. */
-let proposal: { accountId: string; offX: number; offY: number; stock: string } | null = null;
+let proposal: { accountId: string; offX: number; offY: number; stock: string; paperX: number; paperY: number } | null = null;
 let measuring = false;
 
 /** After this long the page says that it is measuring. */
@@ -78,8 +78,10 @@ async function measurePhoto(): Promise<void> {
 function propose(accountId: string, m: PhotoMeasurement): void {
   const a = S.accounts.find((x) => x.id === accountId);
   if (!a) return;
-  const shift = proposedShift(Number(a.offX) || 0, Number(a.offY) || 0, m);
-  proposal = { accountId, ...shift, stock: m.stock };
+  const offX = Number(a.offX) || 0, offY = Number(a.offY) || 0;
+  const shift = proposedShift(offX, offY, m);
+  // The printer's own offset is the measured one less the shift the test was printed with.
+  proposal = { accountId, ...shift, stock: m.stock, paperX: offX - m.offsetX, paperY: offY - m.offsetY };
   say(photoSentence(m, shift), "ok");
   showProposal();
 }
@@ -91,6 +93,8 @@ function accept(): void {
   a.offX = p.offX;
   a.offY = p.offY;
   a.stockPhoto = p.stock;
+  a.stockPhotoX = Math.round(p.paperX * 1000) / 1000;
+  a.stockPhotoY = Math.round(p.paperY * 1000) / 1000;
   proposal = null;
   save();
   fillForms();
@@ -99,7 +103,10 @@ function accept(): void {
 }
 
 function removeStockPhoto(): void {
-  A().stockPhoto = null;
+  const a = A();
+  a.stockPhoto = null;
+  a.stockPhotoX = 0;
+  a.stockPhotoY = 0;
   save();
   fillForms();
   renderPreview();

@@ -58,6 +58,8 @@ export function newAccount(name: string): Account {
     fieldsBy: {},
     signature: null,
     stockPhoto: null,
+    stockPhotoX: 0,
+    stockPhotoY: 0,
     printSig: false,
     valueFont: "Courier Prime",
     valueBold: true,

@@ -49,6 +49,8 @@ test("a photo of the alignment test proposes the shift, Accept writes it, the pr
   const said = String(await driver.executeScript(`return document.getElementById("photoMsg").textContent`));
   expect(said).toMatch(/^The test printed 0\.1[123] in right and 0\.0[678] in higher than where it belongs on the paper\./);
   expect(said).toContain("Accept sets the shift to 0.12 in left and 0.07 in down.");
+  await driver.executeScript(`document.getElementById("photoMsg").scrollIntoView({ block: "center" })`);
+  await driver.takeScreenshot();
   writeFileSync(path.join(OUT, "proposed.png"), await driver.takeScreenshot(), "base64");
 
   await driver.executeScript(`document.getElementById("btnPhotoAccept").click()`);
@@ -57,6 +59,10 @@ test("a photo of the alignment test proposes the shift, Accept writes it, the pr
     const a = JSON.parse(readFileSync(stateFile(home), "utf8")).accounts[0];
     return a.offX === -0.12 && a.offY === 0.07 && String(a.stockPhoto).startsWith("data:image/jpeg;base64,");
   }, 20_000, "Accept did not store the shift and the stock photo");
+  const stored = JSON.parse(readFileSync(stateFile(home), "utf8")).accounts[0];
+  // The paper's corner, seen from the page: the printer's own offset undone.
+  expect(stored.stockPhotoX).toBeCloseTo(-0.12, 1.7);
+  expect(stored.stockPhotoY).toBeCloseTo(0.07, 1.7);
   expect(await driver.executeScript(`return [document.querySelector('[data-a="offX"]').value, document.querySelector('[data-a="offY"]').value]`))
     .toEqual(["-0.12", "0.07"]);
 
@@ -66,8 +72,14 @@ test("a photo of the alignment test proposes the shift, Accept writes it, the pr
     const seen = await driver.executeScript(`
       const sheet = document.querySelector("#tab-${tab} .sheet");
       const img = sheet && sheet.querySelector(".stockphoto img");
-      return img ? [img.complete && img.naturalWidth, img.src.slice(0, 23), sheet.querySelectorAll(".gh").length] : null;`);
-    expect(seen, tab).toEqual([850, "data:image/jpeg;base64,", 0]);
+      // Drawn at the paper's size: 8.5 by 11 of the sheet's inches.
+      const inch = sheet.getBoundingClientRect().width / 8.5;
+      const box = img && img.getBoundingClientRect();
+      return img ? [img.complete && img.naturalWidth, img.src.slice(0, 23), sheet.querySelectorAll(".gh").length,
+        Math.round(box.width / inch * 10) / 10, Math.round(box.height / inch * 10) / 10] : null;`);
+    expect(seen, tab).toEqual([850, "data:image/jpeg;base64,", 0, 8.5, 11]);
+    // The first screenshot after a change can show the frame before it; the second is current.
+    await driver.takeScreenshot();
     writeFileSync(path.join(OUT, `${tab}-stock-photo.png`), await driver.takeScreenshot(), "base64");
   }
 });
