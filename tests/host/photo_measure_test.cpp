@@ -112,6 +112,44 @@ TEST(PhotoCorpus, TheRectifiedPhotoPutsThePaperAtItsTrueSize)
     EXPECT_GT(cv::mean(gray(cv::Rect(400, 500, 40, 40)))[0], 150) << "the middle of the page is paper";
 }
 
+// The whole round: the test photographed, the shift that cancels the measured offset accepted (the
+// marks then print moved by it), the test printed by the same printer and photographed again.
+TEST(PhotoCorpus, AcceptingTheProposedShiftBringsTheNextTestWithinAHundredthOfNoOffset)
+{
+    struct Round {
+        double printer_x, printer_y, scale, tilt;
+        corpus::Ground ground;
+    } rounds[] = {
+        {0.12, -0.07, 1.0, 18, corpus::Ground::Wood},
+        {-0.26, 0.19, 0.97, 10, corpus::Ground::Dark},
+        {0.3, 0.28, 0.985, 24, corpus::Ground::Wood},
+    };
+    for (const auto& r : rounds) {
+        Case c;
+        c.ground = r.ground;
+        c.camera.tilt_deg = r.tilt;
+        c.camera.tilt_towards_deg = 70;
+        c.camera.lens_k = 0.015;
+        c.camera.blur_sigma = 0.8;
+        c.camera.jpeg_quality = 75;
+        c.print = {r.printer_x, r.printer_y, r.scale, r.scale, 0.2};
+        auto first = measure_photo(corpus::render(c), {.rectify = false});
+        ASSERT_TRUE(first.ok()) << first.error().message;
+        double shift_x = std::round(-first->offset_x_in * 100) / 100, shift_y = std::round(-first->offset_y_in * 100) / 100;
+
+        c.print.offset_x = r.printer_x + shift_x;
+        c.print.offset_y = r.printer_y + shift_y;
+        c.seed += 1;
+        auto second = measure_photo(corpus::render(c), {.rectify = false});
+        ASSERT_TRUE(second.ok()) << second.error().message;
+        EXPECT_LE(std::abs(second->offset_x_in), 0.01) << r.printer_x;
+        EXPECT_LE(std::abs(second->offset_y_in), 0.01) << r.printer_y;
+        std::printf("printer %+.2f %+.2f in: measured %+.3f %+.3f, shift %+.2f %+.2f, then measured %+.3f %+.3f\n",
+                    r.printer_x, r.printer_y, first->offset_x_in, first->offset_y_in, shift_x, shift_y,
+                    second->offset_x_in, second->offset_y_in);
+    }
+}
+
 struct Refusal {
     const char* name;
     std::function<cv::Mat()> picture;
