@@ -21,11 +21,11 @@ describe("the shift a photo proposes", () => {
 describe("what the page says about a measured photo", () => {
   it.each([
     ["offset only", measured(),
-      "The test printed 0.12 in right and 0.07 in higher than where it belongs on the paper. The 4-inch scale bar measures 4.000 in. Accept sets the shift to 0.12 in left and 0.07 in down."],
+      "The test printed 0.12 in too far right and 0.07 in too high on the paper. The 4-inch scale bar measures 4.000 in. Accept sets the shift to 0.12 in left and 0.07 in down."],
     ["a Fit to page print", measured({ offsetX: 0, offsetY: 0, scaleX: 0.97, scaleY: 0.969, scaleBar: 3.88 }),
       'The test printed exactly where it belongs on the paper, at 97 % ("Fit to page"): in the print dialog set Scale to 100 % (or Actual size). The 4-inch scale bar measures 3.880 in. Accept sets the shift to 0.00 in right and 0.00 in down.'],
     ["unequal scales, turned, scanned", measured({ offsetX: -0.2, offsetY: 0.3, scaleX: 0.985, scaleY: 0.96, rotation: -0.4, scaleBar: 3.94, frame: "scan" }),
-      "The test printed 0.20 in left and 0.30 in lower than where it belongs on the paper, at 98.5 % across and 96.0 % down: in the print dialog set Scale to 100 % (or Actual size). The page is turned 0.4° counterclockwise on the paper, so the paper went in crooked. The 4-inch scale bar measures 3.940 in. Measured against the scan's own frame (a flatbed scan with a white lid), so the paper must lie square in the scanner's corner. Accept sets the shift to 0.20 in right and 0.30 in up."],
+      "The test printed 0.20 in too far left and 0.30 in too low on the paper, at 98.5 % across and 96.0 % down: in the print dialog set Scale to 100 % (or Actual size). The page is turned 0.4° counterclockwise on the paper, so the paper went in crooked. The 4-inch scale bar measures 3.940 in. Measured against the scan's own frame (a flatbed scan with a white lid), so the paper must lie square in the scanner's corner. Accept sets the shift to 0.20 in right and 0.30 in up."],
   ])("%s", (_name, m, want) => {
     expect(photoSentence(m, proposedShift(0, 0, m))).toBe(want);
   });

@@ -41,9 +41,9 @@ function placeWords(m: PhotoMeasurement): string {
   const x = hundredths(m.offsetX), y = hundredths(m.offsetY);
   if (x === 0 && y === 0) return "The test printed exactly where it belongs on the paper";
   const parts: string[] = [];
-  if (x !== 0) parts.push(`${inches(x)} ${x > 0 ? "right" : "left"}`);
-  if (y !== 0) parts.push(`${inches(y)} ${y > 0 ? "lower" : "higher"}`);
-  return `The test printed ${parts.join(" and ")} than where it belongs on the paper`;
+  if (x !== 0) parts.push(`${inches(x)} too far ${x > 0 ? "right" : "left"}`);
+  if (y !== 0) parts.push(`${inches(y)} too ${y > 0 ? "low" : "high"}`);
+  return `The test printed ${parts.join(" and ")} on the paper`;
 }
 
 function scaleWords(m: PhotoMeasurement): string {

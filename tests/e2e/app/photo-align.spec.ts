@@ -2,13 +2,16 @@
 // page's own print, moved 0.12 in right and 0.07 in up by the "printer", on a table, the camera
 // tilted) is chosen in the GTK file dialog with the X server's keyboard; the page proposes the
 // shift that cancels the offset, Accept writes it into the account, and both previews (Write, Design) then show
-// the rectified stock photo. Screenshots are kept under .test-out/app-photo.
+// the rectified stock photo. Then the whole round: the program prints the test, the photo is
+// made from that print, measured and accepted; the test printed again through the same "printer"
+// measures within a hundredth of no offset. Screenshots, the printed raster and the photo are
+// kept under .test-out/app-photo.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
 import { ACCEPTED_PREFS, docWith } from "../fixtures";
-import { freshHome, repoRoot, startApp, stateFile, testProgram, waitFor, windowTitled, type App } from "./harness";
+import { ended, freshHome, pdfReadable, repoRoot, startApp, startProgram, stateFile, testProgram, visibleWindows, waitFor, windowTitled, type App } from "./harness";
 
 const OUT = path.join(repoRoot, ".test-out/app-photo");
 const PICTURE = path.join(repoRoot, "build/tests/host/photo-picture");
@@ -47,7 +50,7 @@ test("a photo of the alignment test proposes the shift, Accept writes it, the pr
   await driver.wait(async () => driver.executeScript(`return !document.getElementById("btnPhotoAccept").hidden`), 60_000,
     "no measurement was proposed");
   const said = String(await driver.executeScript(`return document.getElementById("photoMsg").textContent`));
-  expect(said).toMatch(/^The test printed 0\.1[123] in right and 0\.0[678] in higher than where it belongs on the paper\./);
+  expect(said).toMatch(/^The test printed 0\.1[123] in too far right and 0\.0[678] in too high on the paper\./);
   expect(said).toContain("Accept sets the shift to 0.12 in left and 0.07 in down.");
   await driver.executeScript(`document.getElementById("photoMsg").scrollIntoView({ block: "center" })`);
   await driver.takeScreenshot();
@@ -82,4 +85,77 @@ test("a photo of the alignment test proposes the shift, Accept writes it, the pr
     await driver.takeScreenshot();
     writeFileSync(path.join(OUT, `${tab}-stock-photo.png`), await driver.takeScreenshot(), "base64");
   }
+});
+
+// The page's side of the whole round, run after load (a window driven by WebDriver does not print):
+// print the test, measure a photo, Accept; print again, measure again. Each answer goes to the
+// console, which the test build writes into program.log.
+const ROUND = `(() => {
+  const byId = (id) => document.getElementById(id);
+  const until = (holds, then) => { const step = () => (holds() ? then() : setTimeout(step, 100)); step(); };
+  const printed = (then) => {
+    byId("btnTest").click();
+    until(() => document.querySelectorAll("#print-root .sheet").length === 0, then);
+  };
+  const measure = (then) => {
+    byId("btnPhotoAccept").hidden = true;
+    byId("btnPhoto").click();
+    const answered = () => !byId("btnPhotoAccept").hidden || byId("photoMsg").classList.contains("err");
+    until(answered, () => { console.log("photo-align: " + byId("photoMsg").textContent); then(); });
+  };
+  until(() => byId("btnTest") && byId("cNo") && byId("cNo").value === "1001", () => {
+    document.querySelector('[data-tab="layout"]').click();
+    printed(() => measure(() => {
+      byId("btnPhotoAccept").click();
+      printed(() => measure(() => console.log("photo-align: done")));
+    }));
+  });
+})();`;
+
+test("printed, photographed, measured, accepted: the next test measures within a hundredth of no offset", async () => {
+  test.setTimeout(300_000);
+  const home = freshHome(docWith(
+    [{ id: "a1", name: "Harbor Studio", stock: "preprinted", routing: "011000015", acct: "123456789", nextNo: 1001, layout: "top" }],
+    { prefs: ACCEPTED_PREFS },
+  ));
+  const pdf = path.join(home, "alignment-test.pdf");
+  const script = path.join(home, "round.js");
+  writeFileSync(script, ROUND);
+  const log = path.join(home, "program.log");
+  const said = () => (existsSync(log) ? readFileSync(log, "utf8") : "").split("\n").filter((l) => l.includes("photo-align: ")).map((l) => l.slice(l.indexOf("photo-align: ") + 13));
+  const program = startProgram(testProgram, [`--print-to-pdf=${pdf}`, `--run-after-load=${script}`], home);
+  try {
+    for (const [round, photo] of [[1, "first.jpg"], [2, "second.jpg"]] as const) {
+      // The page printed the test; this printer puts everything 0.12 in right and 0.07 in up.
+      await waitFor(() => pdfReadable(pdf), 60_000, `the alignment test was not printed (round ${round})`);
+      const raster = path.join(home, `printed-${round}`);
+      execFileSync("pdftoppm", ["-r", "150", "-gray", "-png", "-singlefile", pdf, raster]);
+      rmSync(pdf);
+      execFileSync(PICTURE, [`${raster}.png`, path.join(home, photo), "0.12", "-0.07", "18"]);
+      execFileSync("cp", [`${raster}.png`, path.join(home, photo), OUT]);
+      const dialog = await windowTitled("Measure a photo of the test sheet");
+      execFileSync("xdotool", ["windowfocus", "--sync", dialog]);
+      execFileSync("xdotool", ["key", "--window", dialog, "ctrl+l"]);
+      execFileSync("xdotool", ["type", "--window", dialog, path.join(home, photo)]);
+      // The entry's completion may take the first Return; the dialog closes on the one after.
+      await waitFor(() => {
+        if (!visibleWindows("Measure a photo of the test sheet").includes(dialog)) return true;
+        try {
+          execFileSync("xdotool", ["key", "--window", dialog, "Return"], { stdio: "ignore" });
+        } catch {
+          // closed between the look and the key
+        }
+        return false;
+      }, 30_000, `the file dialog stayed open (round ${round})`);
+      await waitFor(() => said().length >= round, 60_000, `no measurement in round ${round}`);
+    }
+  } finally {
+    await ended(program);
+  }
+  const [first, second] = said();
+  console.log(`first photo: ${first}\nsecond photo: ${second}`);
+  expect(first).toContain("Accept sets the shift to 0.12 in left and 0.07 in down.");
+  // The second test was printed with that shift: what is left is within a hundredth either way.
+  const left = /^The test printed (exactly where|0\.0[01] in too far (right|left)( and 0\.0[01] in too (low|high))? on|0\.0[01] in too (low|high) on)/;
+  expect(second).toMatch(left);
 });
