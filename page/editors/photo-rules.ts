@@ -33,13 +33,17 @@ const inches = (n: number) => `${Math.abs(hundredths(n)).toFixed(2)} in`;
  * in place, so the offset measured is the printer's own plus that shift.
  */
 export function proposedShift(offX: number, offY: number, m: Pick<PhotoMeasurement, "offsetX" | "offsetY">): { offX: number; offY: number } {
-  // + 0 turns a rounded -0 into 0.
-  return { offX: hundredths(offX - m.offsetX) + 0, offY: hundredths(offY - m.offsetY) + 0 };
+  // Less than a hundredth is within what a photo measures: the shift stays, rather than wander
+  // by a hundredth from one photo to the next. + 0 turns a rounded -0 into 0.
+  const cancel = (shift: number, offset: number) => (Math.abs(offset) < 0.01 ? shift : hundredths(shift - offset) + 0);
+  return { offX: cancel(offX, m.offsetX), offY: cancel(offY, m.offsetY) };
 }
 
 function placeWords(m: PhotoMeasurement): string {
-  const x = hundredths(m.offsetX), y = hundredths(m.offsetY);
-  if (x === 0 && y === 0) return "The test printed exactly where it belongs on the paper";
+  // As the proposal does, less than a hundredth counts as none.
+  const within = (n: number) => (Math.abs(n) < 0.01 ? 0 : hundredths(n));
+  const x = within(m.offsetX), y = within(m.offsetY);
+  if (x === 0 && y === 0) return "The test printed where it belongs on the paper, to within a hundredth of an inch";
   const parts: string[] = [];
   if (x !== 0) parts.push(`${inches(x)} too far ${x > 0 ? "right" : "left"}`);
   if (y !== 0) parts.push(`${inches(y)} too ${y > 0 ? "low" : "high"}`);

@@ -156,6 +156,8 @@ test("printed, photographed, measured, accepted: the next test measures within a
   console.log(`first photo: ${first}\nsecond photo: ${second}`);
   expect(first).toContain("Accept sets the shift to 0.12 in left and 0.07 in down.");
   // The second test was printed with that shift: what is left is within a hundredth either way.
-  const left = /^The test printed (exactly where|0\.0[01] in too far (right|left)( and 0\.0[01] in too (low|high))? on|0\.0[01] in too (low|high) on)/;
+  const left = /^The test printed (where it belongs on the paper, to within a hundredth|0\.0[01] in too far (right|left)( and 0\.0[01] in too (low|high))? on|0\.0[01] in too (low|high) on)/;
   expect(second).toMatch(left);
+  // Less than a hundredth either way leaves the shift as it is.
+  expect(second).toContain("Accept sets the shift to 0.12 in left and 0.07 in down.");
 });
