@@ -16,6 +16,7 @@ import { bindAsk } from "./shell/ask";
 import { bindAccounts, routingHint } from "./editors/accounts";
 import { bindDesign, fillFontOptions, registerFonts, renderFontList, renderTexts, showLogo } from "./editors/design";
 import { bindLayout, layoutVis, micrStatus, renderFieldTable, showMicrHint, showSignature } from "./editors/layout";
+import { bindPhotoAlign, photoVis } from "./editors/photo-align";
 import { bindWrite, renderPayees, showNextNo } from "./records/write";
 import { renderPreview as renderWritePreview } from "./records/write-preview";
 import { bindRegister, renderRegister } from "./records/register";
@@ -47,6 +48,7 @@ function registerRenders(): void {
   registerRenderer("images", () => {
     showLogo();
     showSignature();
+    photoVis();
   });
   registerRenderer("ppDialog", renderPositivePay);
   onCommit(redrawTouched);
@@ -62,6 +64,7 @@ function registerRenders(): void {
   addFormFill(showSignature);
   addFormFill(showMicrHint);
   addFormFill(layoutVis);
+  addFormFill(photoVis);
   addFormFill(routingHint);
   addFormFill(micrStatus);
 
@@ -102,6 +105,7 @@ async function start(): Promise<void> {
   bindAccounts();
   bindDesign();
   bindLayout();
+  bindPhotoAlign();
   bindWrite();
   bindRegister();
   bindRun();

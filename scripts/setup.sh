@@ -12,6 +12,7 @@ APT_PACKAGES=(
   openbox x11-utils procps
   libsodium-dev
   dpkg-dev fakeroot lintian desktop-file-utils appstream man-db
+  libopencv-dev libopencv-contrib-dev
 )
 
 as_root() {

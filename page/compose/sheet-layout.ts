@@ -6,6 +6,7 @@ import { DEFAULT_LABELS, storedNumber, storedSize } from "../state/doc";
 import type { Account, CheckDraft, FontEntry, MicrMap } from "../state/types";
 import { LABEL_STACK, VALUE_STACK, fontStack } from "./fonts";
 import { FIELD_LABELS, SHORT_CHECK, checkToPage, fieldsFor, geo, r2, type FieldKey } from "./geometry";
+import { markerItems } from "./fiducials";
 import { micrLine } from "./micr-line";
 import { sideStubHTML, stubHTML } from "./stubs";
 import { FLOOR_PT, fitOneLine, fitWords, lineBox, type FontSpec, type TextMeasure } from "./text-fit";
@@ -164,15 +165,24 @@ export function layoutSheet(input: SheetInput): SheetLayout {
   const line = (x1: number, x2: number, y: number, className = "", extra: Partial<SheetItem> = {}): SheetItem =>
     add(className ? `ln ${className}` : "ln", x1, y, { width: x2 - x1, ...extra });
 
+  const blank = a.stock === "blank";
+  // A photo of the user's own stock, at true size, stands for the paper and its printing.
+  const stockPhoto = preview && !blank && typeof a.stockPhoto === "string" && a.stockPhoto ? a.stockPhoto : "";
   // The paper itself: drawn where the stock is, so the whole-print shift leaves it alone.
-  if (preview) {
+  if (stockPhoto) {
+    // The paper sits where the printer puts the page's corner, seen from the page: the printer's
+    // own offset, undone.
+    items.push({
+      className: "stockphoto", left: storedNumber(a.stockPhotoX), top: storedNumber(a.stockPhotoY),
+      image: { src: stockPhoto, className: "", height: 11 },
+    });
+  } else if (preview) {
     items.push({ className: "stockbg", left: g.left, top: g.top, width: W, height: H });
     for (const y of g.cuts) items.push({ className: "perf", top: y });
     if (g.vcut !== null) items.push({ className: "perf v", left: g.vcut });
   }
 
-  const blank = a.stock === "blank";
-  if (blank || preview) {
+  if (blank || (preview && !stockPhoto)) {
     // On pre-printed stock the bank's own print is already on the paper: show it faintly, never print it.
     const gh = blank ? "" : " gh";
     const ghost = gh.trim();
@@ -361,6 +371,7 @@ export function layoutSheet(input: SheetInput): SheetLayout {
         "check area is expected. Tick marks along the top and left edges are one inch apart, so you can " +
         "confirm the printer didn't scale the page.",
     });
+    items.push(...markerItems(ox, oy));
   }
 
   if (preview) {

@@ -14,7 +14,8 @@ export type CommandName =
   | "import_backup"
   | "decrypt_backup"
   | "open_payments"
-  | "print_title";
+  | "print_title"
+  | "measure_photo";
 
 interface MessageHandler {
   postMessage(message: unknown): Promise<unknown>;

@@ -83,6 +83,7 @@ export const ACCOUNT_KINDS: Readonly<Record<string, Kind>> = {
   fraction: "text", routing: "text", acct: "text", nextNo: "number", stock: "text", layout: "text", slot: "number",
   offX: "number", offY: "number", micrStyle: "text", fontPt: "number", micrPt: "number", signature: "image",
   printSig: "flag", valueFont: "text", valueBold: "flag", labelFont: "text", logo: "image", printLogo: "flag",
+  stockPhoto: "image", stockPhotoX: "number", stockPhotoY: "number",
 };
 
 export const TEXT_LINE_KINDS: Readonly<Record<string, Kind>> = {

@@ -62,6 +62,14 @@ export interface Account {
   micrPt: number;
   fieldsBy: Partial<Record<FormatGroup, Record<string, FieldPos>>>;
   signature: string | null;
+  /** A photo of the stock, the paper at true size (100 dpi JPEG data URL), drawn under the previews. */
+  stockPhoto: string | null;
+  /**
+   * Where the photo's paper corner sits in page inches: minus the printer's own offset, so that the
+   * previews draw each value where it lands on the stock, whatever the shift.
+   */
+  stockPhotoX: number;
+  stockPhotoY: number;
   printSig: boolean;
   valueFont: string;
   valueBold: boolean;

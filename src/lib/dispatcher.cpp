@@ -2,6 +2,7 @@
 
 #include "backup.hpp"
 #include "payments_file.hpp"
+#include "photo_command.hpp"
 #include "print_job.hpp"
 #include "state_store.hpp"
 #include "text.hpp"
@@ -133,6 +134,11 @@ void run_print_title(Call& call, Context&, ReplyHandle reply)
     reply->answer(Value::null());
 }
 
+void run_measure_photo(Call&, Context& context, ReplyHandle reply)
+{
+    measure_photo_command(context.dialogs, context.worker, std::move(reply));
+}
+
 // What a command is refused without, before it runs.
 enum class Needs { Nothing, Document, CopyNumber, Title };
 
@@ -154,6 +160,7 @@ constexpr std::array commands{
     Command{"decrypt_backup", Needs::Document, run_decrypt_backup},
     Command{"open_payments", Needs::Nothing, run_open_payments},
     Command{"print_title", Needs::Title, run_print_title},
+    Command{"measure_photo", Needs::Nothing, run_measure_photo},
 };
 
 bool is_copy_number(const std::optional<double>& number)
