@@ -6,6 +6,7 @@ import { DEFAULT_LABELS, storedNumber, storedSize } from "../state/doc";
 import type { Account, CheckDraft, FontEntry, MicrMap } from "../state/types";
 import { LABEL_STACK, VALUE_STACK, fontStack } from "./fonts";
 import { FIELD_LABELS, SHORT_CHECK, checkToPage, fieldsFor, geo, r2, type FieldKey } from "./geometry";
+import { baselines, type FaceMeasure } from "./baseline";
 import { micrLine } from "./micr-line";
 import { sideStubHTML, stubHTML } from "./stubs";
 import { FLOOR_PT, fitOneLine, fitWords, lineBox, type FontSpec, type TextMeasure } from "./text-fit";
@@ -48,6 +49,33 @@ export interface SheetImage {
   height: number;
 }
 
+/** The face a run of ink is drawn in. `spacing` is letter spacing in ems. */
+export interface InkFont {
+  family: string;
+  pt: number;
+  weight: number;
+  italic?: boolean;
+  color?: string;
+  spacing?: number;
+}
+
+export interface InkRun {
+  text: string;
+  font: InkFont;
+}
+
+/**
+ * One line of an item's text as it reaches the paper: its runs drawn from `x` on the baseline
+ * `y` (page inches), from its start, middle or end; `clip` cuts it off that far right of `x`.
+ */
+export interface InkLine {
+  x: number;
+  y: number;
+  runs: InkRun[];
+  anchor?: "start" | "middle" | "end";
+  clip?: number;
+}
+
 /**
  * One positioned element of the sheet. Lengths are page inches; `css` holds the few style
  * properties that are not lengths in inches (fonts, colours, pixel-thin ticks).
@@ -64,6 +92,8 @@ export interface SheetItem {
   html?: string;
   text?: string;
   image?: SheetImage;
+  /** The item's text lines on their baselines; the element then only holds the place. */
+  ink?: InkLine[];
   css?: Partial<Record<"fontFamily" | "fontSize" | "fontWeight" | "fontStyle" | "color" | "textAlign" | "transform" | "lineHeight" | "width" | "height", string>>;
   drag?: DragRef;
   edit?: EditTarget;
@@ -102,9 +132,16 @@ export interface SheetInput {
   fonts: readonly Pick<FontEntry, "id">[];
   /** Text widths in the sheet's fonts; without it values are laid out at their size unchecked. */
   measure?: TextMeasure;
+  /** Ascent and descent of faces the page does not ship; typical values without it. */
+  faceMeasure?: FaceMeasure;
 }
 
 const PAGE_WIDTH = 8.5;
+/** The faces of sheet.css's bank line and printer scale line. */
+const MICR_STACK = '"SVMICR","Courier Prime",monospace';
+const SCALE_STACK = '"SVMICR-builtin",monospace';
+/** The faint ink of the bank's own print on pre-printed stock, shown in the preview (sheet.css `.gh`). */
+const GHOST_INK = "#8EA89A";
 /** The amount's figures are set this much larger than the other values (sheet.css `.num`). */
 const NUM_SCALE = 1.12;
 
@@ -164,6 +201,25 @@ export function layoutSheet(input: SheetInput): SheetLayout {
   const line = (x1: number, x2: number, y: number, className = "", extra: Partial<SheetItem> = {}): SheetItem =>
     add(className ? `ln ${className}` : "ln", x1, y, { width: x2 - x1, ...extra });
 
+  // The faces of sheet.css, which sizes each item's element: the ink must fill the same boxes.
+  const basePt = storedSize(a.fontPt, 11);
+  const valueFamily = fontStack(a.valueFont, VALUE_STACK, fonts);
+  const labelFamily = fontStack(a.labelFont, LABEL_STACK, fonts);
+  const valueWeight = a.valueBold !== false ? 700 : 400;
+  const face = (family: string, pt: number, weight: number, extra: Partial<InkFont> = {}): InkFont => ({ family, pt, weight, ...extra });
+  /** Sets an item's text as lines of runs on baselines under its element's own face and line height. */
+  const inkText = (item: SheetItem, block: InkFont, lineHeight: number, lines: InkRun[][], extra: Partial<InkLine> = {}): SheetItem => {
+    const faces = lines.map((runs) => runs.filter((r) => r.text).map((r) => ({ family: r.font.family, pt: r.font.pt, lineHeight })));
+    const ys = baselines(item.top ?? 0, { family: block.family, pt: block.pt, lineHeight }, faces, input.faceMeasure);
+    const fromRight = item.left === undefined;
+    const x = fromRight ? PAGE_WIDTH - (item.right ?? 0) : item.left!;
+    item.ink = lines.map((runs, i) => ({ x, y: ys[i]!, runs, ...(fromRight ? { anchor: "end" as const } : {}), ...extra }));
+    return item;
+  };
+  /** Text of one face, a line per line break. */
+  const plain = (text: string, font: InkFont): InkRun[][] => text.split(/\r?\n/).map((t) => [{ text: t, font }]);
+  const inkPlain = (item: SheetItem, text: string, font: InkFont, lineHeight: number): SheetItem => inkText(item, font, lineHeight, plain(text, font));
+
   // The paper itself: drawn where the stock is, so the whole-print shift leaves it alone.
   if (preview) {
     items.push({ className: "stockbg", left: g.left, top: g.top, width: W, height: H });
@@ -176,6 +232,8 @@ export function layoutSheet(input: SheetInput): SheetLayout {
     // On pre-printed stock the bank's own print is already on the paper: show it faintly, never print it.
     const gh = blank ? "" : " gh";
     const ghost = gh.trim();
+    const color = blank ? undefined : GHOST_INK;
+    const lf = (pt: number, weight = 400, extra: Partial<InkFont> = {}) => face(labelFamily, pt, weight, { color, ...extra });
     const labels = record(a.labels);
     const label = (key: keyof typeof DEFAULT_LABELS) => String(labels[key] ?? DEFAULT_LABELS[key]);
     const company = pos("company"), bank = pos("bank"), checkNo = pos("checkNo"), fraction = pos("fraction");
@@ -183,48 +241,53 @@ export function layoutSheet(input: SheetInput): SheetLayout {
     const memo = pos("memo"), sigLine = pos("sigLine"), micr = pos("micr");
     const field = (key: FieldKey): DragRef => ({ kind: "field", key });
 
+    /** A name in bold over the lines of its address, as sheet.css sets `.co`. */
+    const block = (item: SheetItem, name: string, lines: unknown[]) =>
+      inkText(item, lf(8.5), 1.3, [[{ text: name, font: lf(10.5, 700) }], ...lines.filter((s) => s).map((s) => [{ text: String(s), font: lf(8.5) }])]);
     const addrLines = [a.addr1, a.addr2, a.addr3].filter((s) => s).map((s) => `<br>${esc(s)}`).join("");
-    add("co" + gh, company.x, company.y, {
+    block(add("co" + gh, company.x, company.y, {
       html: `<b>${esc(a.name || "Business name")}</b>${addrLines}`, drag: field("company"), edit: { kind: "acct", key: "name" },
-    });
-    add("co" + gh, bank.x, bank.y, {
+    }), a.name || "Business name", [a.addr1, a.addr2, a.addr3]);
+    block(add("co" + gh, bank.x, bank.y, {
       html: `<b>${esc(a.bankName || "Bank name")}</b>${a.bankAddr ? `<br>${esc(a.bankAddr)}` : ""}`,
       drag: field("bank"), edit: { kind: "acct", key: "bankName" },
-    });
-    add("cno" + gh, checkNo.x, checkNo.y, { html: esc(c.no), drag: field("checkNo"), edit: { kind: "write", key: "cNo" } });
+    }), a.bankName || "Bank name", [a.bankAddr]);
+    inkPlain(add("cno" + gh, checkNo.x, checkNo.y, { html: esc(c.no), drag: field("checkNo"), edit: { kind: "write", key: "cNo" } }), String(c.no ?? ""), lf(12, 700), 1.15);
     if (a.fraction) {
-      add("frac" + gh, fraction.x, fraction.y, { html: esc(a.fraction), drag: field("fraction"), edit: { kind: "acct", key: "fraction" } });
+      inkPlain(add("frac" + gh, fraction.x, fraction.y, { html: esc(a.fraction), drag: field("fraction"), edit: { kind: "acct", key: "fraction" } }), String(a.fraction), lf(7), 1.15);
     }
-    if (label("date")) add("lbl" + gh, date.x - 0.48, date.y + 0.05, { html: labelHTML(label("date")), edit: { kind: "lbl", key: "date" } });
+    const labelAt = (key: keyof typeof DEFAULT_LABELS, x: number, y: number, extra: Partial<SheetItem> = {}, tiny = false) =>
+      inkPlain(add((tiny ? "lbl tiny" : "lbl") + gh, x, y, { html: labelHTML(label(key)), edit: { kind: "lbl", key: String(key) }, ...extra }),
+        label(key), lf(tiny ? 5.5 : 6.5, 600, { spacing: 0.04 }), 1.15);
+    if (label("date")) labelAt("date", date.x - 0.48, date.y + 0.05);
     line(date.x - 0.05, date.x + 1.3, date.y + 0.2, ghost);
-    if (label("payTo")) add("lbl" + gh, M, payee.y - 0.02, { html: labelHTML(label("payTo")), edit: { kind: "lbl", key: "payTo" } });
+    if (label("payTo")) labelAt("payTo", M, payee.y - 0.02);
     line(payee.x - 0.05, amountNum.x - 0.36, payee.y + 0.2, ghost);
     // The box and the dollar sign follow the payee's height: dragging the amount moves them sideways only.
     add("box" + gh, amountNum.x - 0.3, payee.y - 0.06, {
       width: Math.max(0.5, W - 0.35 - (amountNum.x - 0.3)), height: H > 3 ? 0.3 : 0.26,
     });
-    add("dol" + gh, amountNum.x - 0.24, payee.y - 0.01, { html: "$" });
+    inkPlain(add("dol" + gh, amountNum.x - 0.24, payee.y - 0.01, { html: "$" }), "$", face(valueFamily, 11, 700, { color }), 1.15);
     line(M, W - 1.05, words.y + 0.2, ghost);
-    if (label("dollars")) {
-      add("lbl" + gh, W - 0.98, words.y + 0.06, { html: labelHTML(label("dollars")), edit: { kind: "lbl", key: "dollars" } });
-    }
-    if (label("memo")) {
-      add("lbl" + gh, Math.max(0.1, memo.x - 0.42), memo.y + 0.05, { html: labelHTML(label("memo")), edit: { kind: "lbl", key: "memo" } });
-    }
+    if (label("dollars")) labelAt("dollars", W - 0.98, words.y + 0.06);
+    if (label("memo")) labelAt("memo", Math.max(0.1, memo.x - 0.42), memo.y + 0.05);
     line(memo.x - 0.05, Math.max(memo.x + 1, Math.min(W * 0.52, sigLine.x - 0.15)), memo.y + 0.2, ghost);
     const sigRefs = { drag: field("sigLine"), edit: { kind: "lbl", key: "sig" } } as const;
     line(sigLine.x, sigLine.x + Math.min(2.9, W * 0.42), sigLine.y, "sigln" + gh, sigRefs);
-    if (label("sig")) add("lbl tiny" + gh, sigLine.x, sigLine.y + 0.04, { html: labelHTML(label("sig")), ...sigRefs });
+    if (label("sig")) labelAt("sig", sigLine.x, sigLine.y + 0.04, sigRefs, true);
 
     const bankLine = micrLine(a, c.no, input.micrMap);
-    const micrItem = (text: string): SheetItem =>
-      add("micr" + gh, micr.x, micr.y, { text, css: { fontSize: `${micrPt}pt` }, drag: field("micr"), edit: { kind: "acct", key: "routing" } });
-    if (bankLine.checkBlock !== null) {
-      // Hung from its right edge one character cell left of the routing start, whatever its length.
-      const block = micrItem(bankLine.checkBlock);
-      block.right = PAGE_WIDTH - (checkToPage(g, micr.x, 0).x + ox) + 0.125;
-      delete block.left;
-    }
+    const micrItem = (text: string, right?: number): SheetItem => {
+      const item = add("micr" + gh, micr.x, micr.y, { text, css: { fontSize: `${micrPt}pt` }, drag: field("micr"), edit: { kind: "acct", key: "routing" } });
+      if (right !== undefined) {
+        item.right = right;
+        delete item.left;
+      }
+      return inkPlain(item, text, face(MICR_STACK, micrPt, 400, { color }), 1);
+    };
+    // The check-number block hangs from its right edge one character cell left of the routing
+    // start, whatever its length.
+    if (bankLine.checkBlock !== null) micrItem(bankLine.checkBlock, PAGE_WIDTH - (checkToPage(g, micr.x, 0).x + ox) + 0.125);
     micrItem(bankLine.mainBlock);
   }
 
@@ -252,7 +315,7 @@ export function layoutSheet(input: SheetInput): SheetLayout {
     // The stored point is the line's centre or right end for those alignments.
     if (t.align === "center") css.transform = "translateX(-50%)";
     else if (t.align === "right") css.transform = "translateX(-100%)";
-    items.push({
+    const item: SheetItem = {
       className: test ? "f xt t" : "f xt",
       left: origin.x + storedNumber(t.x) + ox,
       top: origin.y + storedNumber(t.y) + oy,
@@ -261,7 +324,11 @@ export function layoutSheet(input: SheetInput): SheetLayout {
       drag: { kind: "text", id: String(t.id) },
       edit: { kind: "text", key: String(t.id) },
       tag: test ? "Text" : undefined,
-    });
+    };
+    items.push(item);
+    const font = face(css.fontFamily!, storedSize(t.size, 10), t.bold ? 700 : 400, { italic: !!t.italic, color: css.color });
+    inkPlain(item, String(t.text), font, 1.2);
+    if (t.align === "center" || t.align === "right") for (const l of item.ink!) l.anchor = t.align === "center" ? "middle" : "end";
   }
 
   const value = (key: FieldKey, extra: string, edit: EditTarget, content: Partial<SheetItem>): SheetItem => {
@@ -271,8 +338,8 @@ export function layoutSheet(input: SheetInput): SheetLayout {
   };
 
   const fit: SheetFit = { smaller: [], overflow: [] };
-  const basePt = storedSize(a.fontPt, 11);
-  const valueFont: FontSpec = { family: fontStack(a.valueFont, VALUE_STACK, fonts), pt: basePt, bold: a.valueBold !== false };
+  const valueFont: FontSpec = { family: valueFamily, pt: basePt, bold: a.valueBold !== false };
+  const vf = (pt = basePt, weight = valueWeight) => face(valueFamily, pt, weight);
   /** Fits one line into `width`; the item keeps the sheet's size unless it had to shrink. */
   const fitLine = (key: FittedField, text: string, width: number, pt: number): string | undefined => {
     if (!input.measure) return undefined;
@@ -285,24 +352,35 @@ export function layoutSheet(input: SheetInput): SheetLayout {
     return undefined;
   };
 
-  if (c.date) value("date", "", { kind: "write", key: "cDate" }, { html: esc(fmtDate(c.date)) });
+  if (c.date) inkPlain(value("date", "", { kind: "write", key: "cDate" }, { html: esc(fmtDate(c.date)) }), fmtDate(c.date), vf(), 1.15);
   if (c.payee) {
     // The payee's line ends where the amount box begins.
     const fontSize = fitLine("payee", c.payee, pos("amountNum").x - 0.36 - pos("payee").x, basePt);
-    value("payee", "", { kind: "write", key: "cPayee" }, { html: esc(c.payee), css: fontSize ? { fontSize } : undefined });
+    const item = value("payee", "", { kind: "write", key: "cPayee" }, { html: esc(c.payee), css: fontSize ? { fontSize } : undefined });
+    inkPlain(item, c.payee, vf(fontSize ? parseFloat(fontSize) : basePt), 1.15);
   }
   if (Number.isFinite(c.amountCents) && c.amountCents > 0) {
     const amount = { kind: "write", key: "cAmount" } as const;
     const figures = "**" + money(c.amountCents);
     // Inside the box's right border, which sits 0.35 in from the check's edge.
     const numSize = fitLine("amountNum", figures, W - 0.35 - 0.02 - pos("amountNum").x, basePt * NUM_SCALE);
-    value("amountNum", "num", amount, { html: esc(figures), css: numSize ? { fontSize: numSize } : undefined });
+    const num = value("amountNum", "num", amount, { html: esc(figures), css: numSize ? { fontSize: numSize } : undefined });
+    // The element's face is the sheet's; its figures are set larger inside it.
+    const numFont = vf(numSize ? parseFloat(numSize) : basePt * NUM_SCALE);
+    inkText(num, numFont, 1.15, [[{ text: figures, font: numFont }]]);
 
     const words = amountWords(c.amountCents);
     const fill = ` <span class="fill">${"*".repeat(110)}</span>`;
     const wordsAt = pos("amountWords");
     const width = Math.max(1, W - 1.08 - wordsAt.x);
     const item = value("amountWords", "wd", amount, { html: esc(words) + fill, width });
+    /** The words, the fill of asterisks after the last line, cut off at the field's end. */
+    const inkWords = (lines: string[], pt: number) => {
+      const font = vf(pt);
+      const stars = { text: "*".repeat(110), font: vf(pt, 400) };
+      inkText(item, font, 1.15, lines.map((text, i) => (i === lines.length - 1 ? [{ text: text + " ", font }, stars] : [{ text, font }])), { clip: width });
+    };
+    inkWords([words], basePt);
     if (input.measure) {
       // Two lines end where one would, on the words line; the first may rise to the payee's line.
       const bottom = wordsAt.y + lineBox(basePt);
@@ -315,16 +393,19 @@ export function layoutSheet(input: SheetInput): SheetLayout {
         item.css = { fontSize: `${got.pt}pt` };
         item.html = got.lines.map(esc).join("<br>") + fill;
         if (item.top !== undefined) item.top += lineBox(basePt) - got.lines.length * lineBox(got.pt);
+        inkWords(got.lines, got.pt);
       }
     }
   }
   if (c.address) {
     const lines = String(c.address).split(/\r?\n/).map((s) => s.trim()).filter((s) => s);
     // Below the words line of a short check there is room for three small lines above the memo.
-    const css: SheetItem["css"] = H <= SHORT_CHECK ? { fontSize: `${FLOOR_PT}pt`, lineHeight: "1.15" } : undefined;
-    value("address", "addr", { kind: "write", key: "cAddr" }, { html: [c.payee, ...lines].map(esc).join("<br>"), css });
+    const short = H <= SHORT_CHECK;
+    const css: SheetItem["css"] = short ? { fontSize: `${FLOOR_PT}pt`, lineHeight: "1.15" } : undefined;
+    const item = value("address", "addr", { kind: "write", key: "cAddr" }, { html: [c.payee, ...lines].map(esc).join("<br>"), css });
+    inkPlain(item, [c.payee, ...lines].join("\n"), vf(short ? FLOOR_PT : basePt, 400), short ? 1.15 : 1.25);
   }
-  if (c.memo) value("memo", "", { kind: "write", key: "cMemo" }, { html: esc(c.memo) });
+  if (c.memo) inkPlain(value("memo", "", { kind: "write", key: "cMemo" }, { html: esc(c.memo) }), c.memo, vf(), 1.15);
   if (a.printSig && a.signature) {
     value("signature", "", { kind: "design", key: "sig" }, {
       css: { lineHeight: "0" },
@@ -349,7 +430,8 @@ export function layoutSheet(input: SheetInput): SheetLayout {
     const noteTop = g.top < 5 ? g.top + H + 0.6 : 1.0;
     // Fixed to the paper like the ticks: the whole-print shift is about the check, not the printer.
     const scaleTop = scaleCheckTop([[corner.y + oy, corner.y + oy + H], [noteTop, noteTop + 0.8]]);
-    items.push({ className: "scale", left: SCALE_LEFT, top: scaleTop, text: SCALE_CHARACTERS });
+    const scale: SheetItem = { className: "scale", left: SCALE_LEFT, top: scaleTop, text: SCALE_CHARACTERS };
+    items.push(inkPlain(scale, SCALE_CHARACTERS, face(SCALE_STACK, 12, 400), 1));
     items.push({ className: "scalebar", left: SCALE_LEFT, top: scaleTop + 0.22, width: 4 });
     items.push({ className: "scalenote", left: SCALE_LEFT, top: scaleTop + 0.34, width: 4, text: SCALE_WORDS });
     items.push({

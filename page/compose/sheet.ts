@@ -4,7 +4,7 @@
 // through the CSSOM because the page's policy refuses style attributes in markup.
 import { S } from "../state/store";
 import type { Account, CheckDraft } from "../state/types";
-import { measureText } from "./measure";
+import { measureFace, measureText } from "./measure";
 import { formatRef, layoutChecks, layoutSheet, type SheetItem, type SheetLayout, type SheetMode } from "./sheet-layout";
 
 export type { SheetMode };
@@ -140,7 +140,7 @@ export function drawSheet(container: HTMLElement, layout: SheetLayout): void {
 /** The sheet for the account and check as data, reading the document's shared settings once. */
 export function sheetLayoutFor(a: Account, c: CheckDraft, mode: SheetMode, slot?: number): SheetLayout {
   const fonts = Array.isArray(S.fonts) ? S.fonts : [];
-  return layoutSheet({ account: a, check: c, mode, slot, micrMap: S.micrMap, fonts, measure: measureText });
+  return layoutSheet({ account: a, check: c, mode, slot, micrMap: S.micrMap, fonts, measure: measureText, faceMeasure: measureFace });
 }
 
 /**
@@ -154,5 +154,5 @@ export function buildSheet(a: Account, c: CheckDraft, mode: SheetMode, slot?: nu
 /** One print sheet holding several checks of the account, each in the position given with it. */
 export function buildChecksSheet(a: Account, placed: ReadonlyArray<{ check: CheckDraft; slot?: number }>, mode: SheetMode): HTMLElement {
   const fonts = Array.isArray(S.fonts) ? S.fonts : [];
-  return renderSheet(layoutChecks(placed.map(({ check, slot }) => ({ account: a, check, mode, slot, micrMap: S.micrMap, fonts, measure: measureText }))));
+  return renderSheet(layoutChecks(placed.map(({ check, slot }) => ({ account: a, check, mode, slot, micrMap: S.micrMap, fonts, measure: measureText, faceMeasure: measureFace }))));
 }
