@@ -77,6 +77,19 @@ export interface InkLine {
 }
 
 /**
+ * A rectangle drawn on the paper, in page inches: filled, or stroked inside its edges so that
+ * its outer edges are the ones given.
+ */
+export interface InkShape {
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+  fill?: string;
+  stroke?: { width: number; color: string; dash?: number };
+}
+
+/**
  * One positioned element of the sheet. Lengths are page inches; `css` holds the few style
  * properties that are not lengths in inches (fonts, colours, pixel-thin ticks).
  */
@@ -94,6 +107,8 @@ export interface SheetItem {
   image?: SheetImage;
   /** The item's text lines on their baselines; the element then only holds the place. */
   ink?: InkLine[];
+  /** The item's rules and boxes as drawn on paper; the element's own borders then stay unseen. */
+  shapes?: InkShape[];
   css?: Partial<Record<"fontFamily" | "fontSize" | "fontWeight" | "fontStyle" | "color" | "textAlign" | "transform" | "lineHeight" | "width" | "height", string>>;
   drag?: DragRef;
   edit?: EditTarget;
@@ -142,6 +157,10 @@ const MICR_STACK = '"SVMICR","Courier Prime",monospace';
 const SCALE_STACK = '"SVMICR-builtin",monospace';
 /** The faint ink of the bank's own print on pre-printed stock, shown in the preview (sheet.css `.gh`). */
 const GHOST_INK = "#8EA89A";
+const GHOST_RULE = "#A8C1B3";
+/** Rules and box borders, as sheet.css draws them: 0.75 pt. */
+const RULE = 0.75 / 72;
+const PIXEL = 1 / 96;
 /** The amount's figures are set this much larger than the other values (sheet.css `.num`). */
 const NUM_SCALE = 1.12;
 
@@ -198,8 +217,11 @@ export function layoutSheet(input: SheetInput): SheetLayout {
     items.push(item);
     return item;
   };
-  const line = (x1: number, x2: number, y: number, className = "", extra: Partial<SheetItem> = {}): SheetItem =>
-    add(className ? `ln ${className}` : "ln", x1, y, { width: x2 - x1, ...extra });
+  const line = (x1: number, x2: number, y: number, className = "", extra: Partial<SheetItem> = {}): SheetItem => {
+    const item = add(className ? `ln ${className}` : "ln", x1, y, { width: x2 - x1, ...extra });
+    item.shapes = [{ x: item.left!, y: item.top!, w: x2 - x1, h: RULE, fill: /\bgh\b/.test(className) ? GHOST_RULE : "#000" }];
+    return item;
+  };
 
   // The faces of sheet.css, which sizes each item's element: the ink must fill the same boxes.
   const basePt = storedSize(a.fontPt, 11);
@@ -264,9 +286,10 @@ export function layoutSheet(input: SheetInput): SheetLayout {
     if (label("payTo")) labelAt("payTo", M, payee.y - 0.02);
     line(payee.x - 0.05, amountNum.x - 0.36, payee.y + 0.2, ghost);
     // The box and the dollar sign follow the payee's height: dragging the amount moves them sideways only.
-    add("box" + gh, amountNum.x - 0.3, payee.y - 0.06, {
+    const amountBox = add("box" + gh, amountNum.x - 0.3, payee.y - 0.06, {
       width: Math.max(0.5, W - 0.35 - (amountNum.x - 0.3)), height: H > 3 ? 0.3 : 0.26,
     });
+    amountBox.shapes = [{ x: amountBox.left!, y: amountBox.top!, w: amountBox.width!, h: amountBox.height!, stroke: { width: RULE, color: blank ? "#000" : GHOST_RULE } }];
     inkPlain(add("dol" + gh, amountNum.x - 0.24, payee.y - 0.01, { html: "$" }), "$", face(valueFamily, 11, 700, { color }), 1.15);
     line(M, W - 1.05, words.y + 0.2, ghost);
     if (label("dollars")) labelAt("dollars", W - 0.98, words.y + 0.06);
@@ -423,16 +446,35 @@ export function layoutSheet(input: SheetInput): SheetLayout {
     }
   } else {
     // Fixed to the paper, not the check, so a scaling printer shows in the tick spacing.
-    for (let i = 1; i <= 8; i++) items.push({ className: "tick", left: i, top: 0, css: { width: "1px", height: "0.25in" } });
-    for (let i = 1; i <= 10; i++) items.push({ className: "tick", top: i, left: 0, css: { height: "1px", width: "0.25in" } });
+    const tick = (left: number, top: number, w: number, h: number): SheetItem =>
+      ({ className: "tick", left, top, css: { width: `${w * 96}px`, height: `${h}in` }, shapes: [{ x: left, y: top, w, h, fill: "#000" }] });
+    for (let i = 1; i <= 8; i++) items.push(tick(i, 0, PIXEL, 0.25));
+    for (let i = 1; i <= 10; i++) {
+      const item = tick(0, i, 0.25, PIXEL);
+      item.css = { height: "1px", width: "0.25in" };
+      items.push(item);
+    }
     const corner = checkToPage(g, 0, 0);
-    items.push({ className: "frame", left: corner.x + ox, top: corner.y + oy, width: W, height: H });
+    items.push({
+      className: "frame", left: corner.x + ox, top: corner.y + oy, width: W, height: H,
+      shapes: [{ x: corner.x + ox, y: corner.y + oy, w: W, h: H, stroke: { width: PIXEL, color: "#000", dash: 3 * PIXEL } }],
+    });
     const noteTop = g.top < 5 ? g.top + H + 0.6 : 1.0;
     // Fixed to the paper like the ticks: the whole-print shift is about the check, not the printer.
     const scaleTop = scaleCheckTop([[corner.y + oy, corner.y + oy + H], [noteTop, noteTop + 0.8]]);
     const scale: SheetItem = { className: "scale", left: SCALE_LEFT, top: scaleTop, text: SCALE_CHARACTERS };
     items.push(inkPlain(scale, SCALE_CHARACTERS, face(SCALE_STACK, 12, 400), 1));
-    items.push({ className: "scalebar", left: SCALE_LEFT, top: scaleTop + 0.22, width: 4 });
+    // End marks 0.08 in high joined by a rule across their middle, all 0.5 pt.
+    const bar = scaleTop + 0.22;
+    const half = 0.5 / 72;
+    items.push({
+      className: "scalebar", left: SCALE_LEFT, top: bar, width: 4,
+      shapes: [
+        { x: SCALE_LEFT, y: bar, w: half, h: 0.08, fill: "#000" },
+        { x: SCALE_LEFT + 4 - half, y: bar, w: half, h: 0.08, fill: "#000" },
+        { x: SCALE_LEFT, y: bar + 0.04, w: 4, h: half, fill: "#000" },
+      ],
+    });
     items.push({ className: "scalenote", left: SCALE_LEFT, top: scaleTop + 0.34, width: 4, text: SCALE_WORDS });
     items.push({
       className: "testnote",

@@ -2,10 +2,16 @@
 // 8.5 × 11 in sheet. The same builder makes the preview, the print and the alignment test, so
 // what the user sees is what the printer gets. Styles come from sheet.css; positions are set
 // through the CSSOM because the page's policy refuses style attributes in markup.
+//
+// What reaches the paper (text, rules, boxes, images) is drawn in one SVG layer over the whole
+// sheet, in points: both engines place SVG text by its baseline and shapes at fractional
+// positions, where HTML text and borders are snapped to whole CSS pixels (up to 0.016 in off).
+// Each item's element stays underneath, unseen, as the box the preview's pointer and the
+// alignment sheet's dashed outlines work on.
 import { S } from "../state/store";
 import type { Account, CheckDraft } from "../state/types";
 import { measureFace, measureText } from "./measure";
-import { formatRef, layoutChecks, layoutSheet, type SheetItem, type SheetLayout, type SheetMode } from "./sheet-layout";
+import { formatRef, layoutChecks, layoutSheet, type InkLine, type InkShape, type SheetItem, type SheetLayout, type SheetMode } from "./sheet-layout";
 
 export type { SheetMode };
 
@@ -49,6 +55,79 @@ function image(src: string, className: string, height: number, pool?: ImagePool)
   return img;
 }
 
+const SVG = "http://www.w3.org/2000/svg";
+const PT_PER_IN = 72;
+let clips = 0;
+
+function svg<K extends keyof SVGElementTagNameMap>(tag: K, attributes: Record<string, string | number> = {}): SVGElementTagNameMap[K] {
+  const el = document.createElementNS(SVG, tag);
+  for (const [name, value] of Object.entries(attributes)) el.setAttribute(name, String(value));
+  return el;
+}
+
+function inkLine(line: InkLine, defs: SVGGElement): SVGTextElement {
+  const text = svg("text", { x: line.x * PT_PER_IN, y: line.y * PT_PER_IN });
+  if (line.anchor && line.anchor !== "start") text.setAttribute("text-anchor", line.anchor);
+  for (const run of line.runs) {
+    const span = svg("tspan");
+    const style = span.style;
+    style.fontFamily = run.font.family;
+    style.fontSize = `${run.font.pt}px`;
+    style.fontWeight = String(run.font.weight);
+    if (run.font.italic) style.fontStyle = "italic";
+    if (run.font.spacing) style.letterSpacing = `${run.font.spacing}em`;
+    span.setAttribute("fill", run.font.color ?? "#000");
+    span.textContent = run.text;
+    text.appendChild(span);
+  }
+  if (line.clip !== undefined) {
+    const id = `ink-clip-${++clips}`;
+    const clip = svg("clipPath", { id });
+    clip.appendChild(svg("rect", { x: line.x * PT_PER_IN, y: 0, width: line.clip * PT_PER_IN, height: 11 * PT_PER_IN }));
+    defs.appendChild(clip);
+    text.setAttribute("clip-path", `url(#${id})`);
+  }
+  return text;
+}
+
+function inkShape(shape: InkShape): SVGRectElement {
+  const k = PT_PER_IN;
+  if (!shape.stroke) return svg("rect", { x: shape.x * k, y: shape.y * k, width: shape.w * k, height: shape.h * k, fill: shape.fill ?? "#000" });
+  // A stroke straddles its path: the path runs half its width inside the outer edges.
+  const { width, color, dash } = shape.stroke;
+  const rect = svg("rect", {
+    x: (shape.x + width / 2) * k, y: (shape.y + width / 2) * k, width: (shape.w - width) * k, height: (shape.h - width) * k,
+    fill: "none", stroke: color, "stroke-width": width * k,
+  });
+  if (dash) rect.setAttribute("stroke-dasharray", String(dash * k));
+  return rect;
+}
+
+/** An item's ink: its text lines, its shapes and its image, in one group of the sheet's SVG layer. */
+function inkGroup(item: SheetItem): SVGGElement | null {
+  if (!item.ink?.length && !item.shapes?.length && !item.image) return null;
+  const g = svg("g");
+  for (const shape of item.shapes ?? []) g.appendChild(inkShape(shape));
+  for (const line of item.ink ?? []) g.appendChild(inkLine(line, g));
+  if (item.image && item.left !== undefined && item.top !== undefined) {
+    // As tall as the layout says, as wide as its proportions make it, from its top-left corner.
+    g.appendChild(svg("image", {
+      href: item.image.src, x: item.left * PT_PER_IN, y: item.top * PT_PER_IN,
+      width: 11 * PT_PER_IN, height: item.image.height * PT_PER_IN, preserveAspectRatio: "xMinYMin meet",
+    }));
+  }
+  return g;
+}
+
+/** The ink group drawn for each item element. */
+const inkOf = new WeakMap<Element, SVGGElement>();
+
+function inkLayer(): SVGSVGElement {
+  const layer = svg("svg", { class: "ink", viewBox: `0 0 ${8.5 * PT_PER_IN} ${11 * PT_PER_IN}`, "aria-hidden": "true" });
+  layer.setAttributeNS("http://www.w3.org/XML/1998/namespace", "xml:space", "preserve");
+  return layer;
+}
+
 /** What an item's element was made from, so a redraw can keep an element whose item is unchanged. */
 interface Made {
   key: string;
@@ -74,9 +153,19 @@ function renderItem(item: SheetItem, pool?: ImagePool, key = itemKey(item)): HTM
   if (item.width !== undefined) style.width = inches(item.width);
   if (item.height !== undefined) style.height = inches(item.height);
   if (item.css) Object.assign(style, item.css);
-  if (item.html !== undefined) el.innerHTML = item.html;
-  else if (item.text !== undefined) el.textContent = item.text;
+  // Text drawn in the ink layer stays in the element, unseen, so that the element keeps its size.
+  const inked = !!item.ink?.length;
+  const holder = inked ? el.appendChild(document.createElement("span")) : el;
+  if (inked) holder.className = "unseen";
+  if (item.html !== undefined) holder.innerHTML = item.html;
+  else if (item.text !== undefined) holder.textContent = item.text;
   if (item.image) el.appendChild(image(item.image.src, item.image.className, item.image.height, pool));
+  const ink = inkGroup(item);
+  if (ink) {
+    el.classList.add("inked");
+    if (item.shapes?.length) el.classList.add("drawn");
+    inkOf.set(el, ink);
+  }
   if (item.drag) el.dataset.drag = formatRef(item.drag);
   if (item.edit) el.dataset.edit = formatRef(item.edit);
   if (item.tag) el.dataset.tag = item.tag;
@@ -95,7 +184,10 @@ function styleSheetRoot(sheet: HTMLElement, layout: SheetLayout): void {
 export function renderSheet(layout: SheetLayout, pool?: ImagePool): HTMLElement {
   const sheet = document.createElement("div");
   styleSheetRoot(sheet, layout);
-  sheet.append(...layout.items.map((item) => renderItem(item, pool)));
+  const elements = layout.items.map((item) => renderItem(item, pool));
+  const layer = inkLayer();
+  layer.append(...elements.flatMap((el) => inkOf.get(el) ?? []));
+  sheet.append(...elements, layer);
   return sheet;
 }
 
@@ -106,7 +198,9 @@ export function renderSheet(layout: SheetLayout, pool?: ImagePool): HTMLElement 
  */
 export function drawSheet(container: HTMLElement, layout: SheetLayout): void {
   const sheet = container.firstElementChild;
-  if (!(sheet instanceof HTMLElement) || container.childElementCount !== 1 || !sheet.classList.contains("sheet")) {
+  const layer = sheet?.lastElementChild;
+  if (!(sheet instanceof HTMLElement) || container.childElementCount !== 1 || !sheet.classList.contains("sheet") ||
+    !(layer instanceof SVGSVGElement)) {
     container.replaceChildren(renderSheet(layout, imagePool([container])));
     return;
   }
@@ -126,7 +220,7 @@ export function drawSheet(container: HTMLElement, layout: SheetLayout): void {
     return at < 0 ? undefined : same!.splice(at, 1)[0];
   });
   const keptSet = new Set(kept);
-  const leaving = [...sheet.children].filter((el) => !keptSet.has(el));
+  const leaving = [...sheet.children].filter((el) => el !== layer && !keptSet.has(el));
   const pool = imagePool(leaving);
   const next = layout.items.map((item, i) => kept[i] ?? renderItem(item, pool, keys[i]));
   for (const el of leaving) el.remove();
@@ -134,6 +228,13 @@ export function drawSheet(container: HTMLElement, layout: SheetLayout): void {
   for (const el of next) {
     if (el === at) at = at.nextSibling;
     else sheet.insertBefore(el, at);
+  }
+  // The layer stays last, above the items; kept items keep their ink as it is.
+  sheet.appendChild(layer);
+  for (const el of leaving) inkOf.get(el)?.remove();
+  for (const el of next) {
+    const ink = inkOf.get(el);
+    if (ink && ink.parentNode !== layer) layer.appendChild(ink);
   }
 }
 

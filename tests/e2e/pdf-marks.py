@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Prints, as JSON, every mark on every page of a PDF in inches from the page's top-left corner:
-each glyph (its origin on the baseline, its advance's end, its font), each drawn shape (its box,
-a stroke's width included) and each image. Read with pdfminer.six, glyph by glyph in the order
+each glyph (its origin on the baseline, its advance's end, its font), each drawn shape (the box of its
+path, and whether it is stroked) and each image. Read with pdfminer.six, glyph by glyph in the order
 the page draws them."""
 import json
 import sys
@@ -22,9 +22,9 @@ def walk(obj, out, height):
         out["images"].append([obj.x0 / 72, (height - obj.y1) / 72, obj.x1 / 72, (height - obj.y0) / 72])
         return
     if isinstance(obj, LTCurve):
-        half = obj.linewidth / 2 if obj.stroke else 0
-        out["shapes"].append([(obj.x0 - half) / 72, (height - obj.y1 - half) / 72,
-                              (obj.x1 + half) / 72, (height - obj.y0 + half) / 72])
+        # A stroke's width is often set through an ExtGState, which pdfminer does not read: a
+        # stroked shape is given by its path, and whoever knows the width adds half of it.
+        out["shapes"].append([obj.x0 / 72, (height - obj.y1) / 72, obj.x1 / 72, (height - obj.y0) / 72, 1 if obj.stroke else 0])
     if hasattr(obj, "__iter__"):
         for child in obj:
             walk(child, out, height)

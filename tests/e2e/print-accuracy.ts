@@ -40,7 +40,9 @@ export function casesScript(): string {
 
 interface Glyph { c: string; x: number; y: number; end: number; font: string }
 type Rect = [number, number, number, number];
-interface Marks { glyphs: Glyph[]; shapes: Rect[]; images: Rect[] }
+/** A path's box and 1 when it is stroked. */
+type Shape = [number, number, number, number, number];
+interface Marks { glyphs: Glyph[]; shapes: Shape[]; images: Rect[] }
 
 export function pdfMarks(pdf: string): Marks[] {
   return JSON.parse(execFileSync("/usr/bin/python3", [path.join(here, "pdf-marks.py"), pdf], { encoding: "utf8", maxBuffer: 256 << 20 }));
@@ -57,18 +59,27 @@ export interface Measured {
 const PT = 1 / 72;
 
 /** The rectangle an item with a border or a fill covers on paper, as the layout gives it. */
-function drawnRect(item: SheetItem): { kind: Kind; rect: Rect } | null {
+function drawnRect(item: SheetItem): { kind: Kind; rect: Rect; stroke: number } | null {
+  if (item.shapes?.length) {
+    const s = item.shapes;
+    return {
+      kind: s.some((shape) => shape.stroke) ? "box" : "rule",
+      stroke: Math.max(0, ...s.map((q) => q.stroke?.width ?? 0)),
+      rect: [Math.min(...s.map((q) => q.x)), Math.min(...s.map((q) => q.y)), Math.max(...s.map((q) => q.x + q.w)), Math.max(...s.map((q) => q.y + q.h))],
+    };
+  }
   const l = item.left ?? 0;
   const t = item.top ?? 0;
   const cls = item.className.split(" ");
-  if (cls.includes("ln")) return { kind: "rule", rect: [l, t, l + (item.width ?? 0), t + 0.75 * PT] };
+  const stroke = 0;
+  if (cls.includes("ln")) return { kind: "rule", stroke, rect: [l, t, l + (item.width ?? 0), t + 0.75 * PT] };
   if (cls.includes("tick")) {
     const w = item.css?.width === "1px" ? 1 / 96 : 0.25;
     const h = item.css?.height === "1px" ? 1 / 96 : 0.25;
-    return { kind: "rule", rect: [l, t, l + w, t + h] };
+    return { kind: "rule", stroke, rect: [l, t, l + w, t + h] };
   }
-  if (cls.includes("scalebar")) return { kind: "rule", rect: [l, t, l + (item.width ?? 0), t + 0.08] };
-  if (cls.includes("box") || cls.includes("frame")) return { kind: "box", rect: [l, t, l + (item.width ?? 0), t + (item.height ?? 0)] };
+  if (cls.includes("scalebar")) return { kind: "rule", stroke, rect: [l, t, l + (item.width ?? 0), t + 0.08] };
+  if (cls.includes("box") || cls.includes("frame")) return { kind: "box", stroke: cls.includes("box") ? 0.75 * PT : 1 / 96, rect: [l, t, l + (item.width ?? 0), t + (item.height ?? 0)] };
   return null;
 }
 
@@ -94,7 +105,9 @@ export function measure(pages: CasePage[], marks: Marks[]): Measured {
     const m = marks[p];
     if (!m) return;
     const glyphs = m.glyphs.filter((g) => g.c.trim() !== "");
+    // A ligature is one glyph for several characters: each character knows its glyph.
     const chars = glyphs.map((g) => g.c).join("");
+    const glyphAt = glyphs.flatMap((g, i) => [...g.c].map(() => i));
     for (const item of page.items) {
       const micr = /\b(micr|scale)\b/.test(item.className);
       for (const line of item.ink ?? []) {
@@ -104,7 +117,7 @@ export function measure(pages: CasePage[], marks: Marks[]): Measured {
         let best: { dy: number; dx: number } | null = null;
         let near = 0;
         for (let at = chars.indexOf(text); at >= 0; at = chars.indexOf(text, at + 1)) {
-          const run = glyphs.slice(at, at + text.length);
+          const run = glyphs.slice(glyphAt[at], glyphAt[at + text.length - 1]! + 1);
           const first = run[0]!;
           const last = run[run.length - 1]!;
           const edge = line.anchor === "end" ? last.end : line.anchor === "middle" ? (first.x + last.end) / 2 : first.x;
@@ -128,8 +141,11 @@ export function measure(pages: CasePage[], marks: Marks[]): Measured {
         const edge = 0.012;
         const hole: Rect = [l + edge, t + edge, r - edge, b - edge];
         const own = (s: Rect) => inside(s, drawn.rect, 0.025) &&
-          (s.every((v, i) => Math.abs(v - drawn.rect[i]!) <= 0.025) || (r - l > 2 * edge && b - t > 2 * edge && !overlaps(s, hole)));
-        const parts = m.shapes.filter(own);
+          (s.every((v, i) => Math.abs(v - drawn.rect[i]!) <= 0.025) || (r - l > 2 * edge && b - t > 2 * edge && inside(s, drawn.rect, 0.006) && !overlaps(s, hole)));
+        const half = drawn.stroke / 2;
+        const parts = m.shapes
+          .map(([x0, y0, x1, y1, stroked]): Rect => (stroked ? [x0 - half, y0 - half, x1 + half, y1 + half] : [x0, y0, x1, y1]))
+          .filter(own);
         const where = `${page.name}: ${item.className} at ${l.toFixed(3)}, ${t.toFixed(3)}`;
         if (parts.length === 0) problems.push(`${where} is not on the paper`);
         else {
@@ -160,7 +176,7 @@ export function measure(pages: CasePage[], marks: Marks[]): Measured {
         if (!/MICR/i.test(g.font) && overlaps([g.x, g.y - 0.01, g.end, g.y], band)) problems.push(`${page.name}: "${g.c}" (${g.font}) prints in the clear band`);
       }
       // The paper's own white is drawn as a shape the size of the page.
-      for (const s of m.shapes) if (s[2] - s[0] < 8 && overlaps(s, band)) problems.push(`${page.name}: a shape at ${s.map((v) => v.toFixed(3))} prints in the clear band`);
+      for (const [x0, y0, x1, y1] of m.shapes) if (x1 - x0 < 8 && overlaps([x0, y0, x1, y1], band)) problems.push(`${page.name}: a shape at ${[x0, y0].map((v) => v.toFixed(3))} prints in the clear band`);
       for (const s of m.images) if (overlaps(s, band)) problems.push(`${page.name}: an image prints in the clear band`);
     }
   });
