@@ -446,14 +446,11 @@ export function layoutSheet(input: SheetInput): SheetLayout {
     }
   } else {
     // Fixed to the paper, not the check, so a scaling printer shows in the tick spacing.
-    const tick = (left: number, top: number, w: number, h: number): SheetItem =>
-      ({ className: "tick", left, top, css: { width: `${w * 96}px`, height: `${h}in` }, shapes: [{ x: left, y: top, w, h, fill: "#000" }] });
+    // A quarter inch long, one CSS pixel (1/96 in) wide.
+    const tick = (left: number, top: number, width: number, height: number): SheetItem =>
+      ({ className: "tick", left, top, width, height, shapes: [{ x: left, y: top, w: width, h: height, fill: "#000" }] });
     for (let i = 1; i <= 8; i++) items.push(tick(i, 0, PIXEL, 0.25));
-    for (let i = 1; i <= 10; i++) {
-      const item = tick(0, i, 0.25, PIXEL);
-      item.css = { height: "1px", width: "0.25in" };
-      items.push(item);
-    }
+    for (let i = 1; i <= 10; i++) items.push(tick(0, i, 0.25, PIXEL));
     const corner = checkToPage(g, 0, 0);
     items.push({
       className: "frame", left: corner.x + ox, top: corner.y + oy, width: W, height: H,

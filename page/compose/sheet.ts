@@ -57,7 +57,6 @@ function image(src: string, className: string, height: number, pool?: ImagePool)
 
 const SVG = "http://www.w3.org/2000/svg";
 const PT_PER_IN = 72;
-let clips = 0;
 
 function svg<K extends keyof SVGElementTagNameMap>(tag: K, attributes: Record<string, string | number> = {}): SVGElementTagNameMap[K] {
   const el = document.createElementNS(SVG, tag);
@@ -65,8 +64,10 @@ function svg<K extends keyof SVGElementTagNameMap>(tag: K, attributes: Record<st
   return el;
 }
 
-function inkLine(line: InkLine, defs: SVGGElement): SVGTextElement {
-  const text = svg("text", { x: line.x * PT_PER_IN, y: line.y * PT_PER_IN });
+function inkLine(line: InkLine): SVGElement {
+  // A line cut off at its field's end is drawn in a viewport of that width, which clips it.
+  const x = line.clip === undefined ? line.x * PT_PER_IN : 0;
+  const text = svg("text", { x, y: line.y * PT_PER_IN });
   if (line.anchor && line.anchor !== "start") text.setAttribute("text-anchor", line.anchor);
   for (const run of line.runs) {
     const span = svg("tspan");
@@ -80,14 +81,10 @@ function inkLine(line: InkLine, defs: SVGGElement): SVGTextElement {
     span.textContent = run.text;
     text.appendChild(span);
   }
-  if (line.clip !== undefined) {
-    const id = `ink-clip-${++clips}`;
-    const clip = svg("clipPath", { id });
-    clip.appendChild(svg("rect", { x: line.x * PT_PER_IN, y: 0, width: line.clip * PT_PER_IN, height: 11 * PT_PER_IN }));
-    defs.appendChild(clip);
-    text.setAttribute("clip-path", `url(#${id})`);
-  }
-  return text;
+  if (line.clip === undefined) return text;
+  const viewport = svg("svg", { x: line.x * PT_PER_IN, y: 0, width: line.clip * PT_PER_IN, height: 11 * PT_PER_IN });
+  viewport.appendChild(text);
+  return viewport;
 }
 
 function inkShape(shape: InkShape): SVGRectElement {
@@ -108,7 +105,7 @@ function inkGroup(item: SheetItem): SVGGElement | null {
   if (!item.ink?.length && !item.shapes?.length && !item.image) return null;
   const g = svg("g");
   for (const shape of item.shapes ?? []) g.appendChild(inkShape(shape));
-  for (const line of item.ink ?? []) g.appendChild(inkLine(line, g));
+  for (const line of item.ink ?? []) g.appendChild(inkLine(line));
   if (item.image && item.left !== undefined && item.top !== undefined) {
     // As tall as the layout says, as wide as its proportions make it, from its top-left corner.
     g.appendChild(svg("image", {
@@ -154,16 +151,15 @@ function renderItem(item: SheetItem, pool?: ImagePool, key = itemKey(item)): HTM
   if (item.height !== undefined) style.height = inches(item.height);
   if (item.css) Object.assign(style, item.css);
   // Text drawn in the ink layer stays in the element, unseen, so that the element keeps its size.
-  const inked = !!item.ink?.length;
-  const holder = inked ? el.appendChild(document.createElement("span")) : el;
-  if (inked) holder.className = "unseen";
+  // On the alignment sheet the element's dashed outline and tag print: only its text is hidden.
+  const holder = item.ink?.length && item.tag ? el.appendChild(document.createElement("span")) : el;
+  if (holder !== el) holder.className = "unseen";
   if (item.html !== undefined) holder.innerHTML = item.html;
   else if (item.text !== undefined) holder.textContent = item.text;
   if (item.image) el.appendChild(image(item.image.src, item.image.className, item.image.height, pool));
   const ink = inkGroup(item);
   if (ink) {
-    el.classList.add("inked");
-    if (item.shapes?.length) el.classList.add("drawn");
+    el.dataset.ink = "";
     inkOf.set(el, ink);
   }
   if (item.drag) el.dataset.drag = formatRef(item.drag);
@@ -229,12 +225,15 @@ export function drawSheet(container: HTMLElement, layout: SheetLayout): void {
     if (el === at) at = at.nextSibling;
     else sheet.insertBefore(el, at);
   }
-  // The layer stays last, above the items; kept items keep their ink as it is.
+  // The layer stays last, above the items, its groups in the items' order; kept items keep their ink.
   sheet.appendChild(layer);
   for (const el of leaving) inkOf.get(el)?.remove();
+  let inkAt = layer.firstChild;
   for (const el of next) {
     const ink = inkOf.get(el);
-    if (ink && ink.parentNode !== layer) layer.appendChild(ink);
+    if (!ink) continue;
+    if (ink === inkAt) inkAt = inkAt.nextSibling;
+    else layer.insertBefore(ink, inkAt);
   }
 }
 

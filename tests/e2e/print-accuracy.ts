@@ -56,9 +56,8 @@ export interface Measured {
   problems: string[];
 }
 
-const PT = 1 / 72;
 
-/** The rectangle an item with a border or a fill covers on paper, as the layout gives it. */
+/** The rectangle an item's rules or box cover on paper, as the layout gives them. */
 function drawnRect(item: SheetItem): { kind: Kind; rect: Rect; stroke: number } | null {
   if (item.shapes?.length) {
     const s = item.shapes;
@@ -68,18 +67,6 @@ function drawnRect(item: SheetItem): { kind: Kind; rect: Rect; stroke: number } 
       rect: [Math.min(...s.map((q) => q.x)), Math.min(...s.map((q) => q.y)), Math.max(...s.map((q) => q.x + q.w)), Math.max(...s.map((q) => q.y + q.h))],
     };
   }
-  const l = item.left ?? 0;
-  const t = item.top ?? 0;
-  const cls = item.className.split(" ");
-  const stroke = 0;
-  if (cls.includes("ln")) return { kind: "rule", stroke, rect: [l, t, l + (item.width ?? 0), t + 0.75 * PT] };
-  if (cls.includes("tick")) {
-    const w = item.css?.width === "1px" ? 1 / 96 : 0.25;
-    const h = item.css?.height === "1px" ? 1 / 96 : 0.25;
-    return { kind: "rule", stroke, rect: [l, t, l + w, t + h] };
-  }
-  if (cls.includes("scalebar")) return { kind: "rule", stroke, rect: [l, t, l + (item.width ?? 0), t + 0.08] };
-  if (cls.includes("box") || cls.includes("frame")) return { kind: "box", stroke: cls.includes("box") ? 0.75 * PT : 1 / 96, rect: [l, t, l + (item.width ?? 0), t + (item.height ?? 0)] };
   return null;
 }
 

@@ -144,9 +144,10 @@ test("pre-printed stock prints only the values and the stubs", async ({ page }) 
   await printCheck(page, { ...ACCOUNT, stock: "preprinted" });
   const printed = await page.evaluate(() => {
     const sheet = (window as unknown as { __printed: Element[] }).__printed[0]!;
-    return [...sheet.children].map((el) => el.className).filter((c, i, all) => all.indexOf(c) === i);
+    return [...sheet.children].map((el) => el.getAttribute("class")).filter((c, i, all) => all.indexOf(c) === i);
   });
-  expect(printed.sort()).toEqual(["f v", "f v num", "f v wd", "stub"]);
+  // The ink layer draws what the items hold, so it holds only the values too (the PDF's text below).
+  expect(printed.sort()).toEqual(["f v", "f v num", "f v wd", "ink", "stub"]);
   const text = pdfText(await pdfOfLastPrint(page, "preprinted"));
   expect(text).toContain("Northwind Paper Supply");
   for (const furniture of ["First Coastal Bank", "DATE", "MEMO", "AUTHORIZED SIGNATURE"]) {
