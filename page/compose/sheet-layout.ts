@@ -6,10 +6,10 @@ import { DEFAULT_LABELS, storedNumber, storedSize } from "../state/doc";
 import type { Account, CheckDraft, FontEntry, MicrMap } from "../state/types";
 import { LABEL_STACK, VALUE_STACK, fontStack } from "./fonts";
 import { FIELD_LABELS, SHORT_CHECK, checkToPage, fieldsFor, geo, r2, type FieldKey } from "./geometry";
-import { baselines, type FaceMeasure } from "./baseline";
+import { baselines, faceMetrics, type FaceMeasure } from "./baseline";
 import { micrLine } from "./micr-line";
 import { sideStubHTML, stubHTML } from "./stubs";
-import { FLOOR_PT, fitOneLine, fitWords, lineBox, type FontSpec, type TextMeasure } from "./text-fit";
+import { FLOOR_PT, fitOneLine, fitSizes, fitWords, lineBox as lineBoxHeight, type FontSpec, type TextMeasure } from "./text-fit";
 
 export type SheetMode = "print" | "preview" | "test";
 
@@ -118,7 +118,7 @@ export interface SheetItem {
 }
 
 /** The values that may not be cut off, and how each was fitted into its field. */
-export type FittedField = "payee" | "amountNum" | "amountWords";
+export type FittedField = "payee" | "amountNum" | "amountWords" | "address" | "memo";
 
 export interface SheetFit {
   /** Set smaller than the account's text size (the words perhaps on two lines) to stay whole. */
@@ -406,34 +406,65 @@ export function layoutSheet(input: SheetInput): SheetLayout {
     inkWords([words], basePt);
     if (input.measure) {
       // Two lines end where one would, on the words line; the first may rise to the payee's line.
-      const bottom = wordsAt.y + lineBox(basePt);
+      const bottom = wordsAt.y + lineBoxHeight(basePt);
       const room = bottom - (pos("payee").y + 0.2);
-      const maxTwoLinePt = (room / 2 / lineBox(1));
+      const maxTwoLinePt = (room / 2 / lineBoxHeight(1));
       const got = fitWords(words, width, valueFont, input.measure, maxTwoLinePt);
       if (!got) fit.overflow.push("amountWords");
       else if (got.pt < basePt || got.lines.length > 1) {
         fit.smaller.push("amountWords");
         item.css = { fontSize: `${got.pt}pt` };
         item.html = got.lines.map(esc).join("<br>") + fill;
-        if (item.top !== undefined) item.top += lineBox(basePt) - got.lines.length * lineBox(got.pt);
+        if (item.top !== undefined) item.top += lineBoxHeight(basePt) - got.lines.length * lineBoxHeight(got.pt);
         inkWords(got.lines, got.pt);
       }
     }
   }
   if (c.address) {
-    const lines = String(c.address).split(/\r?\n/).map((s) => s.trim()).filter((s) => s);
+    const lines = [c.payee, ...String(c.address).split(/\r?\n/).map((s) => s.trim()).filter((s) => s)];
     // Below the words line of a short check there is room for three small lines above the memo.
     const short = H <= SHORT_CHECK;
-    const css: SheetItem["css"] = short ? { fontSize: `${FLOOR_PT}pt`, lineHeight: "1.15" } : undefined;
-    const item = value("address", "addr", { kind: "write", key: "cAddr" }, { html: [c.payee, ...lines].map(esc).join("<br>"), css });
-    inkPlain(item, [c.payee, ...lines].join("\n"), vf(short ? FLOOR_PT : basePt, 400), short ? 1.15 : 1.25);
+    const ownPt = short ? FLOOR_PT : basePt;
+    const lineHeight = short ? 1.15 : 1.25;
+    // Its lines end before the signature's column and stop above the memo, smaller if they must.
+    const at = pos("address");
+    const width = Math.min(pos("signature").x, pos("sigLine").x) - 0.1 - at.x;
+    const room = pos("memo").y - at.y;
+    let pt = ownPt;
+    if (input.measure) {
+      const measure = input.measure;
+      const fits = (size: number) => lines.length * lineBoxHeight(size) * (lineHeight / 1.15) <= room &&
+        lines.every((text) => measure(text, { family: valueFamily, pt: size, bold: false }) <= width);
+      const got = fitSizes(ownPt).find(fits);
+      // Its first line is the payee's name: a name too long for its own line is told about once.
+      if (got === undefined) {
+        if (!fit.overflow.includes("payee")) fit.overflow.push("address");
+      }
+      else if (got < ownPt) fit.smaller.push("address");
+      pt = got ?? ownPt;
+    }
+    const css: SheetItem["css"] = short || pt < ownPt ? { fontSize: `${pt}pt`, lineHeight: String(lineHeight) } : undefined;
+    const item = value("address", "addr", { kind: "write", key: "cAddr" }, { html: lines.map(esc).join("<br>"), css });
+    inkPlain(item, lines.join("\n"), vf(pt, 400), lineHeight);
   }
-  if (c.memo) inkPlain(value("memo", "", { kind: "write", key: "cMemo" }, { html: esc(c.memo) }), c.memo, vf(), 1.15);
+  if (c.memo) {
+    // The memo's line ends short of the signature line.
+    const memoAt = pos("memo");
+    const lineEnd = Math.max(memoAt.x + 1, Math.min(W * 0.52, pos("sigLine").x - 0.15));
+    const fontSize = fitLine("memo", c.memo, lineEnd - memoAt.x, basePt);
+    const item = value("memo", "", { kind: "write", key: "cMemo" }, { html: esc(c.memo), css: fontSize ? { fontSize } : undefined });
+    inkPlain(item, c.memo, vf(fontSize ? parseFloat(fontSize) : basePt), 1.15);
+  }
   if (a.printSig && a.signature) {
-    value("signature", "", { kind: "design", key: "sig" }, {
+    // Its foot stays where it is; on a short check its top comes down clear of the words line.
+    const height = r2(Math.min(0.55, H * 0.157));
+    const at = pos("signature");
+    const top = Math.max(at.y, pos("amountWords").y + 0.2 + RULE + 0.01);
+    const item = value("signature", "", { kind: "design", key: "sig" }, {
       css: { lineHeight: "0" },
-      image: { src: String(a.signature), className: "sig", height: r2(Math.min(0.55, H * 0.157)) },
+      image: { src: String(a.signature), className: "sig", height: height - (top - at.y) },
     });
+    if (item.top !== undefined) item.top += top - at.y;
   }
 
   if (!test) {
@@ -484,6 +515,8 @@ export function layoutSheet(input: SheetInput): SheetLayout {
     });
   }
 
+  if (test) items.push(...placeTags(items, input.measure, input.faceMeasure));
+
   if (preview) {
     for (const item of items) if (item.edit) item.title = PREVIEW_TIP;
   }
@@ -497,6 +530,88 @@ export function layoutSheet(input: SheetInput): SheetLayout {
     items,
     fit,
   };
+}
+
+/** A rectangle on the paper: left, top, right, bottom in page inches. */
+export type PaperBox = [number, number, number, number];
+
+/** The paper a line of ink covers: across its measured width, down from its ascent to its descent. */
+export function inkLineBox(line: InkLine, measure: TextMeasure, faceMeasure?: FaceMeasure): PaperBox {
+  let width = 0;
+  let above = 0;
+  let below = 0;
+  for (const run of line.runs) {
+    const { family, pt, weight, spacing } = run.font;
+    width += measure(run.text, { family, pt, bold: weight >= 600 }) + ((spacing ?? 0) * pt * run.text.length) / 72;
+    const m = faceMetrics(family, faceMeasure);
+    above = Math.max(above, (m.ascent * pt) / 72);
+    below = Math.max(below, (m.descent * pt) / 72);
+  }
+  if (line.clip !== undefined) width = Math.min(width, line.clip);
+  const left = line.anchor === "end" ? line.x - width : line.anchor === "middle" ? line.x - width / 2 : line.x;
+  return [left, line.y - above, left + width, line.y + below];
+}
+
+/**
+ * Where an item puts ink on the paper: its text lines, its shapes, its picture (at least as
+ * wide as it is high: the layout knows a picture's height only). Null for an item without ink.
+ */
+export function itemBox(item: SheetItem, measure: TextMeasure, faceMeasure?: FaceMeasure): PaperBox | null {
+  const boxes: PaperBox[] = [
+    ...(item.ink ?? []).filter((l) => l.runs.some((r) => r.text.trim())).map((l) => inkLineBox(l, measure, faceMeasure)),
+    ...(item.shapes ?? []).map((s): PaperBox => [s.x, s.y, s.x + s.w, s.y + s.h]),
+  ];
+  if (item.image && item.left !== undefined && item.top !== undefined) {
+    boxes.push([item.left, item.top, item.left + item.image.height, item.top + item.image.height]);
+  }
+  if (boxes.length === 0) return null;
+  return [Math.min(...boxes.map((b) => b[0])), Math.min(...boxes.map((b) => b[1])), Math.max(...boxes.map((b) => b[2])), Math.max(...boxes.map((b) => b[3]))];
+}
+
+export function boxesOverlap(a: PaperBox, b: PaperBox): boolean {
+  return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+}
+
+const TAG_FONT: InkFont = { family: '"Public Sans",sans-serif', pt: 6, weight: 400 };
+/** Room between a tag and the dashed box it names. */
+const TAG_GAP = 0.04;
+
+/**
+ * The alignment sheet's tags, each naming a dashed box: above its box where the sample values
+ * leave room, else below it, right of it or left of it, wherever it covers no sample value and
+ * no other tag. Without widths to go by, each goes above its box.
+ */
+function placeTags(items: readonly SheetItem[], measure?: TextMeasure, faceMeasure?: FaceMeasure): SheetItem[] {
+  const out: SheetItem[] = [];
+  const taken: PaperBox[] = [];
+  if (measure) for (const item of items) {
+    const box = itemBox(item, measure, faceMeasure);
+    if (box && item.tag) taken.push(box);
+  }
+  const m = faceMetrics(TAG_FONT.family, faceMeasure);
+  const ascent = (m.ascent * TAG_FONT.pt) / 72;
+  const height = ((m.ascent + m.descent) * TAG_FONT.pt) / 72;
+  for (const item of items) {
+    if (!item.tag || item.left === undefined || item.top === undefined) continue;
+    const box = measure ? itemBox(item, measure, faceMeasure) : null;
+    const width = measure ? measure(item.tag, { family: TAG_FONT.family, pt: TAG_FONT.pt, bold: false }) : 0;
+    const [l, t, r, b] = box ?? [item.left, item.top, item.left, item.top];
+    // Tops of the tag's ink, from where it has always been (just above the box) round the box.
+    const spots: Array<[number, number]> = [
+      [l, t - TAG_GAP - height],
+      [l, b + TAG_GAP],
+      [r + TAG_GAP, t],
+      [l - TAG_GAP - width, t],
+    ];
+    const clear = (x: number, y: number) => taken.every((other) => !boxesOverlap([x, y, x + width, y + height], other));
+    const [x, y] = (measure && spots.find(([sx, sy]) => clear(sx, sy))) || spots[0]!;
+    if (measure) taken.push([x, y, x + width, y + height]);
+    out.push({
+      className: "tag", left: x, top: y, text: item.tag,
+      ink: [{ x, y: y + ascent, runs: [{ text: item.tag, font: TAG_FONT }] }],
+    });
+  }
+  return out;
 }
 
 /**
