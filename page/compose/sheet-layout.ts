@@ -459,7 +459,7 @@ export function layoutSheet(input: SheetInput): SheetLayout {
     // Its foot stays where it is; on a short check its top comes down clear of the words line.
     const height = r2(Math.min(0.55, H * 0.157));
     const at = pos("signature");
-    const top = Math.max(at.y, pos("amountWords").y + 0.2 + RULE + 0.01);
+    const top = Math.max(at.y, pos("amountWords").y + 0.2 + RULE);
     const item = value("signature", "", { kind: "design", key: "sig" }, {
       css: { lineHeight: "0" },
       image: { src: String(a.signature), className: "sig", height: height - (top - at.y) },
