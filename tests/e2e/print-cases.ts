@@ -96,3 +96,70 @@ export async function printCases(image: string): Promise<CasePage[]> {
     };
   });
 }
+
+/**
+ * Draws every format in every mode on blank and pre-printed stock and compares what the renderer
+ * made with the layout it was given: each item's element where the item says, in inches, with
+ * the item's text; each line of ink on its baseline with its text. Returns the differences.
+ */
+export async function rendererDifferences(image: string): Promise<string[]> {
+  await facesLoaded();
+  const out: string[] = [];
+  const host = document.createElement("div");
+  document.body.appendChild(host);
+  const near = (a: number, b: number) => Math.abs(a - b) <= 0.002;
+  const textOf = (item: SheetItem) => {
+    if (item.text !== undefined) return item.text;
+    const t = document.createElement("template");
+    t.innerHTML = item.html ?? "";
+    return t.content.textContent ?? "";
+  };
+  for (const layout of [...FORMATS, "custom" as FormatKey]) {
+    for (const mode of ["preview", "print", "test"] as const) {
+      for (const blank of [true, false]) {
+        const a = account(layout, blank, image);
+        const s = layoutSheet({ account: a, check: LONG, mode, micrMap: null, fonts: [], measure: measureText, faceMeasure: measureFace });
+        const sheet = renderSheet(s);
+        host.replaceChildren(sheet);
+        const origin = sheet.getBoundingClientRect();
+        const elements = [...sheet.children].filter((el) => !el.classList.contains("ink"));
+        const name = `${layout} ${mode} ${blank ? "blank" : "pre-printed"}`;
+        if (elements.length !== s.items.length) out.push(`${name}: ${elements.length} elements for ${s.items.length} items`);
+        s.items.forEach((item, i) => {
+          const el = elements[i];
+          if (!el) return;
+          const r = el.getBoundingClientRect();
+          const at = (px: number) => px / 96;
+          const what = `${name}: ${item.className} ${textOf(item).slice(0, 20)}`;
+          if (el.getAttribute("class") !== item.className) out.push(`${what}: class ${el.getAttribute("class")}`);
+          // A line aligned right or centred hangs from its stored point by its end or its middle.
+          const shift = item.css?.transform === "translateX(-100%)" ? 1 : item.css?.transform === "translateX(-50%)" ? 0.5 : 0;
+          const x = at(r.left - origin.left + shift * r.width);
+          if (item.left !== undefined && !near(x, item.left)) out.push(`${what}: left ${x} for ${item.left}`);
+          if (item.right !== undefined && !near(8.5 - at(r.right - origin.left), item.right)) out.push(`${what}: right ${8.5 - at(r.right - origin.left)} for ${item.right}`);
+          if (item.top !== undefined && !near(at(r.top - origin.top), item.top)) out.push(`${what}: top ${at(r.top - origin.top)} for ${item.top}`);
+          // A rule's element is as high as its border; everything else is as large as the item says.
+          if (item.width !== undefined && !near(at(r.width), item.width)) out.push(`${what}: width ${at(r.width)} for ${item.width}`);
+          if (item.height !== undefined && !near(at(r.height), item.height)) out.push(`${what}: height ${at(r.height)} for ${item.height}`);
+          if ((item.text !== undefined || item.html !== undefined) && el.textContent !== textOf(item)) out.push(`${what}: text ${JSON.stringify(el.textContent)}`);
+        });
+        // The ink layer: one group per item with ink, in the items' order, each line where the layout puts it.
+        const groups = [...sheet.querySelector("svg.ink")!.children];
+        const inked = s.items.filter((item) => item.ink?.length || item.shapes?.length || item.image);
+        if (groups.length !== inked.length) out.push(`${name}: ${groups.length} ink groups for ${inked.length} items`);
+        inked.forEach((item, i) => {
+          const texts = [...(groups[i]?.querySelectorAll("text") ?? [])];
+          (item.ink ?? []).forEach((line, j) => {
+            const t = texts[j];
+            const x = t ? Number(t.getAttribute("x")) + Number(t.parentElement?.getAttribute("x") ?? 0) : NaN;
+            const want = line.runs.map((run) => run.text).join("");
+            if (!t || t.textContent !== want) out.push(`${name}: ink line ${JSON.stringify(want)} reads ${JSON.stringify(t?.textContent)}`);
+            else if (!near(x / 72, line.x) || !near(Number(t.getAttribute("y")) / 72, line.y)) out.push(`${name}: ink line ${JSON.stringify(want)} at ${x / 72}, ${Number(t.getAttribute("y")) / 72}`);
+          });
+        });
+      }
+    }
+  }
+  host.remove();
+  return out;
+}

@@ -25,3 +25,13 @@ test("every text line, rule, box and image prints within 0.003 in of its place i
     rmSync(work, { recursive: true, force: true });
   }
 });
+
+test("every format and mode: each element where its sheet item says, with the item's text, and its ink on the item's baselines", async ({ page }) => {
+  await openApp(page, { doc: docWith(), accept: true });
+  await page.evaluate(casesScript());
+  const differences = await page.evaluate(
+    (image) => (window as unknown as { __cases: { rendererDifferences(i: string): Promise<string[]> } }).__cases.rendererDifferences(image),
+    caseImage(),
+  );
+  expect(differences).toEqual([]);
+});
