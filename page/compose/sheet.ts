@@ -24,14 +24,14 @@ function inches(n: number): string {
  * element whose source did not change instead of making a new one: a new element decodes its
  * data URL again, which for a large logo costs a browser more than the rest of the sheet.
  */
-export type ImagePool = Map<string, HTMLImageElement[]>;
+export type ImagePool = Map<string, Array<HTMLImageElement | SVGImageElement>>;
 
-const sources = new WeakMap<HTMLImageElement, string>();
+const sources = new WeakMap<Element, string>();
 
 export function imagePool(roots: Iterable<ParentNode>): ImagePool {
   const pool: ImagePool = new Map();
   for (const root of roots) {
-    for (const img of root.querySelectorAll("img")) {
+    for (const img of root.querySelectorAll<HTMLImageElement | SVGImageElement>("img, image")) {
       const src = sources.get(img);
       if (src === undefined) continue;
       const same = pool.get(src);
@@ -42,8 +42,15 @@ export function imagePool(roots: Iterable<ParentNode>): ImagePool {
   return pool;
 }
 
+/** Takes an element of the kind wanted and of that source out of the pool. */
+function fromPool<T extends HTMLImageElement | SVGImageElement>(pool: ImagePool | undefined, src: string, kind: new () => T): T | undefined {
+  const same = pool?.get(src);
+  const at = same?.findIndex((el) => el instanceof kind) ?? -1;
+  return at < 0 ? undefined : (same!.splice(at, 1)[0] as T);
+}
+
 function image(src: string, className: string, height: number, pool?: ImagePool): HTMLImageElement {
-  let img = pool?.get(src)?.pop();
+  let img = fromPool(pool, src, HTMLImageElement);
   if (!img) {
     img = document.createElement("img");
     img.alt = "";
@@ -101,17 +108,21 @@ function inkShape(shape: InkShape): SVGRectElement {
 }
 
 /** An item's ink: its text lines, its shapes and its image, in one group of the sheet's SVG layer. */
-function inkGroup(item: SheetItem): SVGGElement | null {
+function inkGroup(item: SheetItem, pool?: ImagePool): SVGGElement | null {
   if (!item.ink?.length && !item.shapes?.length && !item.image) return null;
   const g = svg("g");
   for (const shape of item.shapes ?? []) g.appendChild(inkShape(shape));
   for (const line of item.ink ?? []) g.appendChild(inkLine(line));
   if (item.image && item.left !== undefined && item.top !== undefined) {
     // As tall as the layout says, as wide as its proportions make it, from its top-left corner.
-    g.appendChild(svg("image", {
-      href: item.image.src, x: item.left * PT_PER_IN, y: item.top * PT_PER_IN,
-      width: 11 * PT_PER_IN, height: item.image.height * PT_PER_IN, preserveAspectRatio: "xMinYMin meet",
-    }));
+    let picture = fromPool(pool, item.image.src, SVGImageElement);
+    if (!picture) {
+      picture = svg("image", { href: item.image.src, preserveAspectRatio: "xMinYMin meet" });
+      sources.set(picture, item.image.src);
+    }
+    const at = { x: item.left * PT_PER_IN, y: item.top * PT_PER_IN, width: 11 * PT_PER_IN, height: item.image.height * PT_PER_IN };
+    for (const [name, value] of Object.entries(at)) picture.setAttribute(name, String(value));
+    g.appendChild(picture);
   }
   return g;
 }
@@ -157,7 +168,7 @@ function renderItem(item: SheetItem, pool?: ImagePool, key = itemKey(item)): HTM
   if (item.html !== undefined) holder.innerHTML = item.html;
   else if (item.text !== undefined) holder.textContent = item.text;
   if (item.image) el.appendChild(image(item.image.src, item.image.className, item.image.height, pool));
-  const ink = inkGroup(item);
+  const ink = inkGroup(item, pool);
   if (ink) {
     el.dataset.ink = "";
     inkOf.set(el, ink);
@@ -217,7 +228,7 @@ export function drawSheet(container: HTMLElement, layout: SheetLayout): void {
   });
   const keptSet = new Set(kept);
   const leaving = [...sheet.children].filter((el) => el !== layer && !keptSet.has(el));
-  const pool = imagePool(leaving);
+  const pool = imagePool([...leaving, ...leaving.flatMap((el) => inkOf.get(el) ?? [])]);
   const next = layout.items.map((item, i) => kept[i] ?? renderItem(item, pool, keys[i]));
   for (const el of leaving) el.remove();
   let at = sheet.firstChild;
