@@ -579,14 +579,16 @@ const TAG_GAP = 0.04;
 /**
  * The alignment sheet's tags, each naming a dashed box: above its box where the sample values
  * leave room, else below it, right of it or left of it, wherever it covers no sample value and
- * no other tag. Without widths to go by, each goes above its box.
+ * no other tag, and if it can, nothing else printed either. Without widths to go by, each goes
+ * above its box.
  */
 function placeTags(items: readonly SheetItem[], measure?: TextMeasure, faceMeasure?: FaceMeasure): SheetItem[] {
   const out: SheetItem[] = [];
   const taken: PaperBox[] = [];
+  const furniture: PaperBox[] = [];
   if (measure) for (const item of items) {
     const box = itemBox(item, measure, faceMeasure);
-    if (box && item.tag) taken.push(box);
+    if (box) (item.tag ? taken : furniture).push(box);
   }
   const m = faceMetrics(TAG_FONT.family, faceMeasure);
   const ascent = (m.ascent * TAG_FONT.pt) / 72;
@@ -603,8 +605,9 @@ function placeTags(items: readonly SheetItem[], measure?: TextMeasure, faceMeasu
       [r + TAG_GAP, t],
       [l - TAG_GAP - width, t],
     ];
-    const clear = (x: number, y: number) => taken.every((other) => !boxesOverlap([x, y, x + width, y + height], other));
-    const [x, y] = (measure && spots.find(([sx, sy]) => clear(sx, sy))) || spots[0]!;
+    const clearOf = (boxes: PaperBox[]) => ([x, y]: [number, number]) =>
+      x >= 0 && y >= 0 && boxes.every((other) => !boxesOverlap([x, y, x + width, y + height], other));
+    const [x, y] = (measure && (spots.find(clearOf([...taken, ...furniture])) ?? spots.find(clearOf(taken)))) || spots[0]!;
     if (measure) taken.push([x, y, x + width, y + height]);
     out.push({
       className: "tag", left: x, top: y, text: item.tag,
