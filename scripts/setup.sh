@@ -8,7 +8,7 @@ APT_PACKAGES=(
   g++ cmake ninja-build pkg-config git python3
   libgtk-4-dev libwebkitgtk-6.0-dev webkit2gtk-driver libbrotli-dev libgtest-dev googletest
   chromium xvfb xauth xdotool
-  opentype-sanitizer python3-fonttools poppler-utils imagemagick openssl
+  opentype-sanitizer python3-fonttools python3-pdfminer poppler-utils imagemagick openssl
   openbox x11-utils procps
   libsodium-dev
   dpkg-dev fakeroot lintian desktop-file-utils appstream man-db

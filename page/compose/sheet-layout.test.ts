@@ -4,7 +4,8 @@ import type { Account, CheckDraft, FormatKey } from "../state/types";
 import { amountWords } from "../state/arith";
 import { FORMATS, geo } from "./geometry";
 import type { TextMeasure } from "./text-fit";
-import { formatRef, layoutChecks, layoutSheet, parseRef, type SheetItem, type SheetLayout, type SheetMode } from "./sheet-layout";
+import { boxesOverlap, formatRef, itemBox, layoutChecks, layoutSheet, parseRef, type PaperBox, type SheetItem, type SheetLayout, type SheetMode } from "./sheet-layout";
+import { alignmentDraft } from "../editors/layout-rules";
 
 function account(changes: Partial<Account> = {}): Account {
   return Object.assign(newAccount("Acme"), { stock: "blank", routing: "123456780", acct: "12345678" }, changes) as Account;
@@ -253,5 +254,69 @@ describe("a sheet of several checks", () => {
   it("takes the sheet's fonts and size from the account", () => {
     expect({ ...s, items: [] }).toEqual({ ...sheet(a), items: [] });
     expect(() => layoutChecks([])).toThrow();
+  });
+});
+
+describe("nothing printed lies on anything else", () => {
+  const LONG: Partial<CheckDraft> = {
+    payee: "Harbor Street Bakery and Catering Co.", amountCents: 98_765_432_199, memo: "Invoices 2291, 2292 and 2293 for October",
+    address: "Harbor Street Bakery\n4100 Embarcadero Boulevard, Suite 1200\nSan Francisco, CA 94111",
+  };
+  const SIGNATURE = { signature: "data:image/png;base64,AA==", printSig: true };
+
+  /** Each item's ink as rectangles: a stroked box is its four edges, whatever it frames is inside it. */
+  function pieces(item: SheetItem): PaperBox[] {
+    if (item.shapes?.some((s) => s.stroke)) {
+      return item.shapes.flatMap(({ x, y, w, h, stroke }): PaperBox[] => {
+        const t = stroke?.width ?? h;
+        return [[x, y, x + w, y + t], [x, y + h - t, x + w, y + h], [x, y, x + t, y + h], [x + w - t, y, x + w, y + h]];
+      });
+    }
+    const box = itemBox(item, mono);
+    return box ? [box] : [];
+  }
+
+  it.each(EVERY_FORMAT.flatMap(([name, changes]) => (["short", "long"] as const).map((size) => [name, changes, size] as const)))(
+    "%s, %s values: every value that prints clears every other item",
+    (_name, changes, size) => {
+      const s = fitted(account({ ...changes, ...SIGNATURE }), size === "long" ? LONG : {});
+      if (s.fit.overflow.length) return;
+      const values = s.items.filter((i) => i.className.split(" ").includes("v"));
+      // Meant to touch: the figures sit in their box (whose descent room reaches its border on a
+      // short check), and the signature's foot crosses its line.
+      const meant = (value: SheetItem, other: SheetItem) =>
+        (value.drag?.kind === "field" && value.drag.key === "amountNum" && other.className.includes("box")) ||
+        (value.drag?.kind === "field" && value.drag.key === "signature" && other.className.includes("sigln"));
+      for (const value of values) {
+        const [own] = pieces(value);
+        for (const other of s.items) {
+          if (other === value || !own || meant(value, other)) continue;
+          for (const piece of pieces(other)) {
+            expect(boxesOverlap(own, piece), `${value.drag?.kind}:${formatRef(value.drag!)} on ${other.className} ${other.text ?? other.html ?? ""}`).toBe(false);
+          }
+        }
+      }
+    },
+  );
+
+  it("refuses a mailing address that cannot clear the signature on a wallet check, and sets a long one smaller on a business check", () => {
+    const wallet = fitted(account({ layout: "wallet", ...SIGNATURE }), { address: "4100 Embarcadero Boulevard, Suite 1200" });
+    expect(wallet.fit.overflow).toEqual(["address"]);
+    const business = fitted(account({ layout: "top", ...SIGNATURE }), LONG);
+    expect(business.fit.overflow).toEqual([]);
+    expect(business.fit.smaller).toContain("address");
+  });
+
+  it.each(EVERY_FORMAT)("%s: the alignment sheet's tags clear every sample value and each other", (_name, changes) => {
+    const a = account({ ...changes, ...SIGNATURE, logo: "data:image/png;base64,AA==", printLogo: true });
+    const s = layoutSheet({ account: a, check: alignmentDraft(1001, "2026-03-04"), mode: "test", micrMap: null, fonts: [], measure: mono });
+    const tags = s.items.filter((i) => i.className === "tag");
+    expect(tags.map((t) => t.text)).toEqual(s.items.filter((i) => i.tag).map((i) => i.tag));
+    const samples = s.items.filter((i) => i.tag).map((i) => itemBox(i, mono)!);
+    const tagBoxes = tags.map((t) => itemBox(t, mono)!);
+    tagBoxes.forEach((tag, i) => {
+      for (const sample of samples) expect(boxesOverlap(tag, sample), `${tags[i]!.text} on a sample value`).toBe(false);
+      tagBoxes.forEach((other, j) => j !== i && expect(boxesOverlap(tag, other), `${tags[i]!.text} on ${tags[j]!.text}`).toBe(false));
+    });
   });
 });

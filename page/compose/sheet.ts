@@ -2,10 +2,16 @@
 // 8.5 × 11 in sheet. The same builder makes the preview, the print and the alignment test, so
 // what the user sees is what the printer gets. Styles come from sheet.css; positions are set
 // through the CSSOM because the page's policy refuses style attributes in markup.
+//
+// What reaches the paper (text, rules, boxes, images) is drawn in one SVG layer over the whole
+// sheet, in points: both engines place SVG text by its baseline and shapes at fractional
+// positions, where HTML text and borders are snapped to whole CSS pixels (up to 0.016 in off).
+// Each item's element stays underneath, unseen, as the box the preview's pointer and the
+// alignment sheet's dashed outlines work on.
 import { S } from "../state/store";
 import type { Account, CheckDraft } from "../state/types";
-import { measureText } from "./measure";
-import { formatRef, layoutChecks, layoutSheet, type SheetItem, type SheetLayout, type SheetMode } from "./sheet-layout";
+import { measureFace, measureText } from "./measure";
+import { formatRef, layoutChecks, layoutSheet, type InkLine, type InkShape, type SheetItem, type SheetLayout, type SheetMode } from "./sheet-layout";
 
 export type { SheetMode };
 
@@ -18,14 +24,14 @@ function inches(n: number): string {
  * element whose source did not change instead of making a new one: a new element decodes its
  * data URL again, which for a large logo costs a browser more than the rest of the sheet.
  */
-export type ImagePool = Map<string, HTMLImageElement[]>;
+export type ImagePool = Map<string, Array<HTMLImageElement | SVGImageElement>>;
 
-const sources = new WeakMap<HTMLImageElement, string>();
+const sources = new WeakMap<Element, string>();
 
 export function imagePool(roots: Iterable<ParentNode>): ImagePool {
   const pool: ImagePool = new Map();
   for (const root of roots) {
-    for (const img of root.querySelectorAll("img")) {
+    for (const img of root.querySelectorAll<HTMLImageElement | SVGImageElement>("img, image")) {
       const src = sources.get(img);
       if (src === undefined) continue;
       const same = pool.get(src);
@@ -36,8 +42,15 @@ export function imagePool(roots: Iterable<ParentNode>): ImagePool {
   return pool;
 }
 
+/** Takes an element of the kind wanted and of that source out of the pool. */
+function fromPool<T extends HTMLImageElement | SVGImageElement>(pool: ImagePool | undefined, src: string, kind: new () => T): T | undefined {
+  const same = pool?.get(src);
+  const at = same?.findIndex((el) => el instanceof kind) ?? -1;
+  return at < 0 ? undefined : (same!.splice(at, 1)[0] as T);
+}
+
 function image(src: string, className: string, height: number, pool?: ImagePool): HTMLImageElement {
-  let img = pool?.get(src)?.pop();
+  let img = fromPool(pool, src, HTMLImageElement);
   if (!img) {
     img = document.createElement("img");
     img.alt = "";
@@ -47,6 +60,80 @@ function image(src: string, className: string, height: number, pool?: ImagePool)
   img.className = className;
   img.style.height = inches(height);
   return img;
+}
+
+const SVG = "http://www.w3.org/2000/svg";
+const PT_PER_IN = 72;
+
+function svg<K extends keyof SVGElementTagNameMap>(tag: K, attributes: Record<string, string | number> = {}): SVGElementTagNameMap[K] {
+  const el = document.createElementNS(SVG, tag);
+  for (const [name, value] of Object.entries(attributes)) el.setAttribute(name, String(value));
+  return el;
+}
+
+function inkLine(line: InkLine): SVGElement {
+  // A line cut off at its field's end is drawn in a viewport of that width, which clips it.
+  const x = line.clip === undefined ? line.x * PT_PER_IN : 0;
+  const text = svg("text", { x, y: line.y * PT_PER_IN });
+  if (line.anchor && line.anchor !== "start") text.setAttribute("text-anchor", line.anchor);
+  for (const run of line.runs) {
+    const span = svg("tspan");
+    const style = span.style;
+    style.fontFamily = run.font.family;
+    style.fontSize = `${run.font.pt}px`;
+    style.fontWeight = String(run.font.weight);
+    if (run.font.italic) style.fontStyle = "italic";
+    if (run.font.spacing) style.letterSpacing = `${run.font.spacing}em`;
+    span.setAttribute("fill", run.font.color ?? "#000");
+    span.textContent = run.text;
+    text.appendChild(span);
+  }
+  if (line.clip === undefined) return text;
+  const viewport = svg("svg", { x: line.x * PT_PER_IN, y: 0, width: line.clip * PT_PER_IN, height: 11 * PT_PER_IN });
+  viewport.appendChild(text);
+  return viewport;
+}
+
+function inkShape(shape: InkShape): SVGRectElement {
+  const k = PT_PER_IN;
+  if (!shape.stroke) return svg("rect", { x: shape.x * k, y: shape.y * k, width: shape.w * k, height: shape.h * k, fill: shape.fill ?? "#000" });
+  // A stroke straddles its path: the path runs half its width inside the outer edges.
+  const { width, color, dash } = shape.stroke;
+  const rect = svg("rect", {
+    x: (shape.x + width / 2) * k, y: (shape.y + width / 2) * k, width: (shape.w - width) * k, height: (shape.h - width) * k,
+    fill: "none", stroke: color, "stroke-width": width * k,
+  });
+  if (dash) rect.setAttribute("stroke-dasharray", String(dash * k));
+  return rect;
+}
+
+/** An item's ink: its text lines, its shapes and its image, in one group of the sheet's SVG layer. */
+function inkGroup(item: SheetItem, pool?: ImagePool): SVGGElement | null {
+  if (!item.ink?.length && !item.shapes?.length && !item.image) return null;
+  const g = svg("g");
+  for (const shape of item.shapes ?? []) g.appendChild(inkShape(shape));
+  for (const line of item.ink ?? []) g.appendChild(inkLine(line));
+  if (item.image && item.left !== undefined && item.top !== undefined) {
+    // As tall as the layout says, as wide as its proportions make it, from its top-left corner.
+    let picture = fromPool(pool, item.image.src, SVGImageElement);
+    if (!picture) {
+      picture = svg("image", { href: item.image.src, preserveAspectRatio: "xMinYMin meet" });
+      sources.set(picture, item.image.src);
+    }
+    const at = { x: item.left * PT_PER_IN, y: item.top * PT_PER_IN, width: 11 * PT_PER_IN, height: item.image.height * PT_PER_IN };
+    for (const [name, value] of Object.entries(at)) picture.setAttribute(name, String(value));
+    g.appendChild(picture);
+  }
+  return g;
+}
+
+/** The ink group drawn for each item element. */
+const inkOf = new WeakMap<Element, SVGGElement>();
+
+function inkLayer(): SVGSVGElement {
+  const layer = svg("svg", { class: "ink", viewBox: `0 0 ${8.5 * PT_PER_IN} ${11 * PT_PER_IN}`, "aria-hidden": "true" });
+  layer.setAttributeNS("http://www.w3.org/XML/1998/namespace", "xml:space", "preserve");
+  return layer;
 }
 
 /** What an item's element was made from, so a redraw can keep an element whose item is unchanged. */
@@ -74,9 +161,18 @@ function renderItem(item: SheetItem, pool?: ImagePool, key = itemKey(item)): HTM
   if (item.width !== undefined) style.width = inches(item.width);
   if (item.height !== undefined) style.height = inches(item.height);
   if (item.css) Object.assign(style, item.css);
-  if (item.html !== undefined) el.innerHTML = item.html;
-  else if (item.text !== undefined) el.textContent = item.text;
+  // Text drawn in the ink layer stays in the element, unseen, so that the element keeps its size.
+  // On the alignment sheet the element's dashed outline and tag print: only its text is hidden.
+  const holder = item.ink?.length && item.tag ? el.appendChild(document.createElement("span")) : el;
+  if (holder !== el) holder.className = "unseen";
+  if (item.html !== undefined) holder.innerHTML = item.html;
+  else if (item.text !== undefined) holder.textContent = item.text;
   if (item.image) el.appendChild(image(item.image.src, item.image.className, item.image.height, pool));
+  const ink = inkGroup(item, pool);
+  if (ink) {
+    el.dataset.ink = "";
+    inkOf.set(el, ink);
+  }
   if (item.drag) el.dataset.drag = formatRef(item.drag);
   if (item.edit) el.dataset.edit = formatRef(item.edit);
   if (item.tag) el.dataset.tag = item.tag;
@@ -95,7 +191,10 @@ function styleSheetRoot(sheet: HTMLElement, layout: SheetLayout): void {
 export function renderSheet(layout: SheetLayout, pool?: ImagePool): HTMLElement {
   const sheet = document.createElement("div");
   styleSheetRoot(sheet, layout);
-  sheet.append(...layout.items.map((item) => renderItem(item, pool)));
+  const elements = layout.items.map((item) => renderItem(item, pool));
+  const layer = inkLayer();
+  layer.append(...elements.flatMap((el) => inkOf.get(el) ?? []));
+  sheet.append(...elements, layer);
   return sheet;
 }
 
@@ -106,7 +205,9 @@ export function renderSheet(layout: SheetLayout, pool?: ImagePool): HTMLElement 
  */
 export function drawSheet(container: HTMLElement, layout: SheetLayout): void {
   const sheet = container.firstElementChild;
-  if (!(sheet instanceof HTMLElement) || container.childElementCount !== 1 || !sheet.classList.contains("sheet")) {
+  const layer = sheet?.lastElementChild;
+  if (!(sheet instanceof HTMLElement) || container.childElementCount !== 1 || !sheet.classList.contains("sheet") ||
+    !(layer instanceof SVGSVGElement)) {
     container.replaceChildren(renderSheet(layout, imagePool([container])));
     return;
   }
@@ -126,8 +227,8 @@ export function drawSheet(container: HTMLElement, layout: SheetLayout): void {
     return at < 0 ? undefined : same!.splice(at, 1)[0];
   });
   const keptSet = new Set(kept);
-  const leaving = [...sheet.children].filter((el) => !keptSet.has(el));
-  const pool = imagePool(leaving);
+  const leaving = [...sheet.children].filter((el) => el !== layer && !keptSet.has(el));
+  const pool = imagePool([...leaving, ...leaving.flatMap((el) => inkOf.get(el) ?? [])]);
   const next = layout.items.map((item, i) => kept[i] ?? renderItem(item, pool, keys[i]));
   for (const el of leaving) el.remove();
   let at = sheet.firstChild;
@@ -135,12 +236,22 @@ export function drawSheet(container: HTMLElement, layout: SheetLayout): void {
     if (el === at) at = at.nextSibling;
     else sheet.insertBefore(el, at);
   }
+  // The layer stays last, above the items, its groups in the items' order; kept items keep their ink.
+  sheet.appendChild(layer);
+  for (const el of leaving) inkOf.get(el)?.remove();
+  let inkAt = layer.firstChild;
+  for (const el of next) {
+    const ink = inkOf.get(el);
+    if (!ink) continue;
+    if (ink === inkAt) inkAt = inkAt.nextSibling;
+    else layer.insertBefore(ink, inkAt);
+  }
 }
 
 /** The sheet for the account and check as data, reading the document's shared settings once. */
 export function sheetLayoutFor(a: Account, c: CheckDraft, mode: SheetMode, slot?: number): SheetLayout {
   const fonts = Array.isArray(S.fonts) ? S.fonts : [];
-  return layoutSheet({ account: a, check: c, mode, slot, micrMap: S.micrMap, fonts, measure: measureText });
+  return layoutSheet({ account: a, check: c, mode, slot, micrMap: S.micrMap, fonts, measure: measureText, faceMeasure: measureFace });
 }
 
 /**
@@ -154,5 +265,5 @@ export function buildSheet(a: Account, c: CheckDraft, mode: SheetMode, slot?: nu
 /** One print sheet holding several checks of the account, each in the position given with it. */
 export function buildChecksSheet(a: Account, placed: ReadonlyArray<{ check: CheckDraft; slot?: number }>, mode: SheetMode): HTMLElement {
   const fonts = Array.isArray(S.fonts) ? S.fonts : [];
-  return renderSheet(layoutChecks(placed.map(({ check, slot }) => ({ account: a, check, mode, slot, micrMap: S.micrMap, fonts, measure: measureText }))));
+  return renderSheet(layoutChecks(placed.map(({ check, slot }) => ({ account: a, check, mode, slot, micrMap: S.micrMap, fonts, measure: measureText, faceMeasure: measureFace }))));
 }

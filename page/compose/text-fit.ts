@@ -24,7 +24,7 @@ export interface Fitted {
 }
 
 /** The sizes tried for a value, from its own size down to the floor. */
-function sizes(basePt: number): number[] {
+export function fitSizes(basePt: number): number[] {
   const floor = Math.min(FLOOR_PT, basePt);
   const out = [basePt];
   for (let pt = Math.floor(basePt / STEP_PT) * STEP_PT; pt >= floor; pt -= STEP_PT) if (pt < basePt) out.push(pt);
@@ -33,7 +33,7 @@ function sizes(basePt: number): number[] {
 
 /** The largest size at which the text stays on one line inside `width`; null when none does. */
 export function fitOneLine(text: string, width: number, font: FontSpec, measure: TextMeasure): Fitted | null {
-  for (const pt of sizes(font.pt)) {
+  for (const pt of fitSizes(font.pt)) {
     if (measure(text, { ...font, pt }) <= width) return { pt, lines: [text] };
   }
   return null;
@@ -61,7 +61,7 @@ export function splitTwoLines(text: string, width: number, font: FontSpec, measu
 export function fitWords(text: string, width: number, font: FontSpec, measure: TextMeasure, maxTwoLinePt: number): Fitted | null {
   const one = fitOneLine(text, width, font, measure);
   if (one) return one;
-  for (const pt of sizes(font.pt)) {
+  for (const pt of fitSizes(font.pt)) {
     if (pt > maxTwoLinePt) continue;
     const lines = splitTwoLines(text, width, { ...font, pt }, measure);
     if (lines) return { pt, lines };

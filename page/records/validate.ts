@@ -53,12 +53,17 @@ const TOO_LONG: Record<FittedField, string> = {
   amountNum: "The amount doesn't fit in the amount box, even in smaller type. Move the amount field left under Layout & alignment.",
   amountWords:
     "The amount in words doesn't fit on this check, even in smaller type on two lines. Move the amount-in-words field left under Layout & alignment, or pick a narrower font under Design.",
+  address:
+    "The mailing address doesn't fit between the amount in words, the memo and the signature, even in smaller type. Shorten its lines or use fewer, or move the field under Layout & alignment.",
+  memo: "The memo is too long for the memo line, even in smaller type. Shorten it, or move the field under Layout & alignment.",
 };
 
 const SET_SMALLER: Record<FittedField, string> = {
   payee: "The payee's name is set in smaller type to fit the pay-to line.",
   amountNum: "The amount is set in smaller type to fit its box.",
   amountWords: "The amount in words is set in smaller type to print whole.",
+  address: "The mailing address is set in smaller type to fit its space.",
+  memo: "The memo is set in smaller type to fit its line.",
 };
 
 /** The form's box that holds each value the sheet fits. */

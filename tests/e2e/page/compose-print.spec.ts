@@ -116,9 +116,8 @@ test("a blank-stock check prints alone on one Letter page, with the bank line wh
   // The transit field fills positions 43 to 33: its cell starts 5 11/16 in from the right edge
   // (2.81 in from the left, to the hundredth the positions are kept in); the transit symbol's ink
   // begins 102/1000 em (0.017 in at 12 pt) into its cell and the field's last ink ends the same
-  // way inside position 33, 4 5/16 in from the right edge. Its foot is about 0.228 in above the
-  // check's bottom edge at 3.5 in: Chromium rounds the font's ascent to whole pixels, which lifts
-  // the line by up to 0.012 in (a bank reads the foot anywhere from 0.125 to 0.25 in above the edge).
+  // way inside position 33, 4 5/16 in from the right edge. Its foot is 0.228 in above the
+  // check's bottom edge at 3.5 in (a bank reads the foot anywhere from 0.125 to 0.25 in above the edge).
   const micr = inkIn(g, 2.75, 3.0, 6.0, 3.49);
   expect(micr, "the bank line prints").not.toBeNull();
   expect(Math.abs(micr!.left - (8.5 - 5.6875 + 0.017)), `routing block ink starts at ${micr!.left} in`).toBeLessThanOrEqual(0.01);
@@ -144,9 +143,10 @@ test("pre-printed stock prints only the values and the stubs", async ({ page }) 
   await printCheck(page, { ...ACCOUNT, stock: "preprinted" });
   const printed = await page.evaluate(() => {
     const sheet = (window as unknown as { __printed: Element[] }).__printed[0]!;
-    return [...sheet.children].map((el) => el.className).filter((c, i, all) => all.indexOf(c) === i);
+    return [...sheet.children].map((el) => el.getAttribute("class")).filter((c, i, all) => all.indexOf(c) === i);
   });
-  expect(printed.sort()).toEqual(["f v", "f v num", "f v wd", "stub"]);
+  // The ink layer draws what the items hold, so it holds only the values too (the PDF's text below).
+  expect(printed.sort()).toEqual(["f v", "f v num", "f v wd", "ink", "stub"]);
   const text = pdfText(await pdfOfLastPrint(page, "preprinted"));
   expect(text).toContain("Northwind Paper Supply");
   for (const furniture of ["First Coastal Bank", "DATE", "MEMO", "AUTHORIZED SIGNATURE"]) {
