@@ -516,6 +516,7 @@ test("Settings lists each copy with its date, and a copy is restored after the i
   const saved = JSON.parse(readFileSync(stateFile(home), "utf8"));
   const older = structuredClone(saved);
   older.accounts[0].name = "Restored From Copy Two";
+  older.checks = [{ id: "c1", acctId: older.accounts[0].id, no: "1001", date: "2026-03-07", payee: "Acme", amountCents: 1250, memo: "", address: "", itemsText: "", status: "printed", printedAt: "2026-03-07T10:00:00.000Z" }];
   const backups = path.join(home, "data", "Pennaloft", "backups");
   mkdirSync(backups, { recursive: true });
   writeFileSync(path.join(backups, "pennaloft.2.json"), JSON.stringify(older));
@@ -535,9 +536,21 @@ test("Settings lists each copy with its date, and a copy is restored after the i
   expect(listed).toEqual([`Copy 2: ${shown}Restore this copy`]);
 
   await driver.executeScript(`document.querySelector('#copyList [data-copy="2"]').click()`);
-  const question = await driver.wait(async () => driver.switchTo().alert().catch(() => null), 10_000, "no question");
-  expect(await question!.getText()).toBe("Replace everything in Pennaloft with this backup?");
-  await question!.accept();
+  // The question names what each side holds and where the current data goes, and its button the action.
+  await driver.wait(async () => driver.executeScript(`return document.getElementById("askDlg").open`), 10_000, "no question");
+  const asked: string[] = await driver.executeScript(
+    `return [document.getElementById("askTitle").textContent, ...[...document.querySelectorAll("#askBody p")].map((p) => p.textContent), document.getElementById("askConfirm").textContent]`,
+  );
+  expect(asked).toEqual([
+    "Replace everything in Pennaloft with this copy?",
+    "This copy holds 1 account (Restored From Copy Two), 1 recorded check, the newest check 1001 dated 03/07/2026.",
+    "It replaces what Pennaloft holds now: 1 account ((no name)) and no recorded checks.",
+    "What Pennaloft holds now is kept as Copy 1 under Settings, where Restore this copy brings it back.",
+    "Replace Everything",
+  ]);
+  mkdirSync(path.join(repoRoot, ".test-out/app-restore"), { recursive: true });
+  writeFileSync(path.join(repoRoot, ".test-out/app-restore/question.png"), await driver.takeScreenshot(), "base64");
+  await driver.executeScript(`document.getElementById("askConfirm").click()`);
   const done = await driver.wait(async () => driver.switchTo().alert().catch(() => null), 10_000, "no confirmation");
   expect(await done!.getText()).toBe("Backup restored.");
   await done!.accept();

@@ -1,11 +1,21 @@
 // The Positive Pay file in the real program: Export in the Register's dialog goes through the
-// host's Save dialog, the chosen file holds the bank's bytes and the state file the sent marks.
+// host's Save dialog; a cancelled dialog writes nothing and marks nothing, and the dialog says
+// so; a saved one holds the bank's bytes, and only then does the state file hold the sent marks.
+// Screenshots of both answers are kept under .test-out/app-positive-pay.
 import { execFileSync } from "node:child_process";
-import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
 import { ACCEPTED_PREFS, docWith } from "../fixtures";
-import { freshHome, startProgram, stateFile, testProgram, waitFor, ended, windowTitled } from "./harness";
+import { freshHome, repoRoot, startProgram, stateFile, testProgram, waitFor, ended, windowTitled } from "./harness";
+
+const OUT = path.join(repoRoot, ".test-out/app-positive-pay");
+
+/** The whole display as a person sees it. */
+function screenshot(name: string): void {
+  mkdirSync(OUT, { recursive: true });
+  execFileSync("import", ["-window", "root", path.join(OUT, name)]);
+}
 
 test.beforeAll(() => {
   if (!existsSync(testProgram)) throw new Error(`${testProgram} is missing: run cmake --build build first`);
@@ -16,7 +26,7 @@ function today(): string {
   return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
 }
 
-test("Export in the Positive Pay dialog goes through the Save dialog: the bank's bytes on disk, the checks marked", async () => {
+test("Export in the Positive Pay dialog goes through the Save dialog: cancelled, nothing is marked; saved, the bank's bytes on disk and the checks marked", async () => {
   const check = {
     id: "c1", acctId: "a1", no: "1001", date: "2026-03-02", payee: "Zoë's Café, LLC", amountCents: 123456, memo: "",
     address: "", itemsText: "", status: "printed", printedAt: "2026-03-02T10:00:00.000Z",
@@ -38,10 +48,39 @@ test("Export in the Positive Pay dialog goes through the Save dialog: the bank's
       document.querySelector('[data-tab="register"]').click();
       document.getElementById("btnPosPay").click();
       document.getElementById("btnPpExport").click();
+      // What the dialog says after each answer of the Save dialog, into the program's log.
+      let said = 0;
+      let last = "";
+      const watch = setInterval(() => {
+        const text = document.getElementById("ppMsg").textContent;
+        if (!text || text === last || document.getElementById("btnPpExport").disabled) return;
+        last = text;
+        console.log("pp-test: said: " + text);
+        if (++said === 2) clearInterval(watch);
+      }, 100);
+      // The second export starts when the test has looked at the first one's answer: F8.
+      document.addEventListener("keydown", (e) => {
+        if (e.key === "F8") document.getElementById("btnPpExport").click();
+      });
     }, 100);`,
   );
   const program = startProgram(testProgram, [`--run-after-load=${script}`], home, home);
+  const log = path.join(home, "program.log");
+  const saidLines = () => readFileSync(log, "utf8").split("\n").filter((l) => l.includes("pp-test: said: ")).map((l) => l.slice(l.indexOf("pp-test: said: ") + 15));
   try {
+    // The first Save dialog is cancelled: no file, no mark, and the dialog says so.
+    const first = await windowTitled("Save file");
+    screenshot("save-dialog.png");
+    execFileSync("xdotool", ["key", "--window", first, "Escape"]);
+    await waitFor(() => saidLines().length >= 1, 30_000, "the page said nothing after the Save dialog was cancelled");
+    expect(saidLines()[0]).toBe("The file was not saved, so no check is marked as sent.");
+    screenshot("cancelled.png");
+    expect(readFileSync(path.join(data, "pennaloft.json"), "utf8")).not.toContain("ppSent");
+    const main = await windowTitled("Pennaloft");
+    execFileSync("xdotool", ["windowfocus", "--sync", main]);
+    // A real key press (XTEST) on the focused window, as a user's would be.
+    execFileSync("xdotool", ["key", "F8"]);
+
     const dialog = await windowTitled("Save file");
     // The Save dialog offers the page's file name in the folder the program started in.
     const saved = path.join(home, `Main_Street_Bakery_positive-pay_${today()}.csv`);
@@ -52,6 +91,11 @@ test("Export in the Positive Pay dialog goes through the Save dialog: the bank's
     );
     await waitFor(() => readFileSync(path.join(data, "pennaloft.json"), "utf8").includes('"ppSentAs":"printed"'), 10_000,
       "the sent mark did not reach the state file");
+    await waitFor(() => saidLines().length >= 2, 30_000, "the page said nothing after the file was saved");
+    expect(saidLines()[1]).toBe(
+      `1 check went into ${path.basename(saved)} and is marked as sent. To make the file again, choose the checks by their dates.`,
+    );
+    screenshot("saved.png");
   } finally {
     await ended(program);
   }

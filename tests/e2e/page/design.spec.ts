@@ -385,7 +385,8 @@ test.describe("font files", () => {
     const backup = docWith([account({ id: "b1", valueFont: "custom:f9" })], { fonts: [{ id: "f9", name: "Imported", data }] });
     const alerts = answerDialogs(page);
     await page.locator("#restoreFile").setInputFiles({ name: "backup.json", mimeType: "application/json", buffer: Buffer.from(JSON.stringify(backup)) });
-    await expect.poll(() => alerts.length).toBe(2);
+    await page.locator("#askDlg").getByRole("button", { name: "Replace Everything" }).click();
+    await expect.poll(() => alerts).toEqual(["Backup restored."]);
     await expect(page.locator("#fontList .fontrow span")).toHaveText("Imported");
     await expect(page.locator('select[data-a="valueFont"]')).toHaveValue("custom:f9");
     await expect.poll(() => faceLoaded(page, "SVF_f9")).toBe(true);

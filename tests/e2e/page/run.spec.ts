@@ -70,6 +70,7 @@ test("a run of five on a three-per-page account: two sheets, one job, four confi
   await capturePrints(page);
   await openApp(page, { doc: docWith([ACCOUNT]), accept: true });
   await addFive(page);
+  await expect(page.locator("#formMsg")).toHaveText("Check 1005 added to the run. Next check is 1006.");
 
   // The run under the form: numbers from the account's next one, the total, and the form ready for the sixth.
   await expect(page.locator("#runTable tbody tr td:first-child")).toHaveText(["1001", "1002", "1003", "1004", "1005"]);
@@ -85,7 +86,8 @@ test("a run of five on a three-per-page account: two sheets, one job, four confi
   await expect(page.locator("#runInfo")).toHaveText("5 checks, $1,501.25. Prints on 2 sheets, starting at the top position.");
   await expect(page.locator("#cNo")).toHaveValue("1006");
   await expect(page.locator("#cPayee")).toHaveValue("");
-  await expect(page.locator("#formMsg")).toHaveText("Check 1005 added to the run. Next check is 1006.");
+  // Another tab took the message with it: it described what was on the form then.
+  await expect(page.locator("#formMsg")).toHaveText("");
   expect((await storedDoc(page)).accounts[0].nextNo, "nothing is recorded before printing").toBe(1001);
 
   await page.click("#btnPrintRun");
