@@ -1,16 +1,15 @@
 #!/usr/bin/python3
 """Prints what a screen reader sees of a running program: its AT-SPI tree, as JSON.
 
-    atspi_tree.py dump APP              the tree of the application named APP
-    atspi_tree.py set-text APP ROLE NAME TEXT
+    atspi_tree.py dump                  every application on the desktop: [tree, ...]
+    atspi_tree.py set-text ROLE NAME TEXT
                                         replaces the text of the editable node ROLE/NAME
-    atspi_tree.py act APP ROLE NAME ACTION
-                                        does the named action of the node ROLE/NAME
+    atspi_tree.py act ROLE NAME ACTION  does the named action of the node ROLE/NAME
 
 It reads the accessibility bus the environment leads to (AT_SPI_BUS_ADDRESS, else the session
-bus's org.a11y.Bus). A node is {"role", "name", "states", "children"}, plus "text" for nodes
-with text and "actions" for nodes with actions. A dump whose application is missing prints
-{"apps": [names]} so that a waiting caller sees who is on the bus.
+bus's org.a11y.Bus), as a screen reader does. A node is {"role", "name", "states",
+"children"}, plus "text" for leaves and entries with text and "actions" for nodes with actions.
+The first node ROLE/NAME found, application by application, is the one acted on.
 """
 import json
 import sys
@@ -62,13 +61,9 @@ def describe(node, depth=0):
     return entry
 
 
-def application(name):
+def applications():
     desktop = pyatspi.Registry.getDesktop(0)
-    apps = [desktop.getChildAtIndex(i) for i in range(desktop.childCount)]
-    for app in apps:
-        if app is not None and app.name == name:
-            return app, apps
-    return None, apps
+    return [a for a in (desktop.getChildAtIndex(i) for i in range(desktop.childCount)) if a is not None]
 
 
 def find(node, role, name, depth=0):
@@ -85,20 +80,13 @@ def find(node, role, name, depth=0):
 
 
 def main(argv):
-    if len(argv) < 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    command, app_name = argv[1], argv[2]
-    app, apps = application(app_name)
-    if app is None:
-        print(json.dumps({"apps": [a.name for a in apps if a is not None]}))
+    command = argv[1] if len(argv) > 1 else ""
+    if command == "dump" and len(argv) == 2:
+        print(json.dumps([describe(app) for app in applications()]))
         return 0
-    if command == "dump":
-        print(json.dumps(describe(app)))
-        return 0
-    if command in ("set-text", "act") and len(argv) == 6:
-        role, name, value = argv[3], argv[4], argv[5]
-        node = find(app, role, name)
+    if command in ("set-text", "act") and len(argv) == 5:
+        role, name, value = argv[2], argv[3], argv[4]
+        node = next(filter(None, (find(app, role, name) for app in applications())), None)
         if node is None:
             print(json.dumps({"error": f"no {role} named {name!r}"}))
             return 1
