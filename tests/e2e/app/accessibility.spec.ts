@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
 import {
-  appEnvironment, ended, failure, freshHome, pdfReadable, READY_TO_PRINT, repoRoot, START_MS, startProgram, stateFile,
+  appEnvironment, ended, failure, freshHome, pdfReadable, startWindowManager, READY_TO_PRINT, repoRoot, START_MS, startProgram, stateFile,
   testProgram, waitFor,
 } from "./harness";
 
@@ -55,16 +55,20 @@ function atspi(home: string, ...args: string[]): void {
 
 let bus: ChildProcess | undefined;
 let program: ChildProcess | undefined;
+let manager: ChildProcess | undefined;
 
 test.afterEach(async () => {
   await ended(program);
-  await ended(bus);
-  program = bus = undefined;
+  await ended(manager, bus);
+  program = manager = bus = undefined;
 });
 
 async function start(home: string, args: string[] = []): Promise<void> {
   bus = spawn("dbus-daemon", ["--session", "--nofork", `--address=unix:path=${path.join(home, "bus")}`], { stdio: "ignore" });
   await waitFor(() => existsSync(path.join(home, "bus")), 20_000, "the session bus did not start");
+  // Keys typed through the registry go where the display's focus is: a window manager gives it
+  // to the program's window.
+  manager = await startWindowManager(home);
   program = startProgram(testProgram, args, home);
 }
 
@@ -121,10 +125,13 @@ test("a check is written, printed and recorded by accessibility actions alone", 
   expect(all(apps).some((n) => /twelve and 50\/100/i.test(n.text ?? ""))).toBe(true);
   atspi(home, "act", "push button", "Print check", "press");
 
-  await waitFor(() => pdfReadable(pdf) && !!named((apps = readTree(home)), "dialog", "Did the check print correctly?"),
-    START_MS, "printing did not end in the question whether the check printed");
-  mkdirSync(OUT, { recursive: true });
-  writeFileSync(path.join(OUT, "walk-question.json"), JSON.stringify(apps, null, 1));
+  try {
+    await waitFor(() => pdfReadable(pdf) && !!named((apps = readTree(home)), "dialog", "Did check 1001 print correctly?"),
+      START_MS, "printing did not end in the question whether the check printed");
+  } finally {
+    mkdirSync(OUT, { recursive: true });
+    writeFileSync(path.join(OUT, "walk-question.json"), JSON.stringify(apps, null, 1));
+  }
   atspi(home, "act", "push button", "Yes, record it", "press");
 
   const recorded = () => {

@@ -79,6 +79,24 @@ def find(node, role, name, depth=0):
     return None
 
 
+def set_text(node, value):
+    """Replaces an entry's text: through EditableText where the node has it, else as Orca's user
+    does, by focusing the entry and typing through the registry (select all, then the text)."""
+    try:
+        return node.queryEditableText().setTextContents(value)
+    except NotImplementedError:
+        pass
+    if not node.queryComponent().grabFocus():
+        return False
+    # Control+A selects what is there, so the typing replaces it.
+    control = 37  # the X keycode of Control_L on Xvfb's default keymap
+    pyatspi.Registry.generateKeyboardEvent(control, None, pyatspi.KEY_PRESS)
+    pyatspi.Registry.generateKeyboardEvent(0x61, None, pyatspi.KEY_SYM)
+    pyatspi.Registry.generateKeyboardEvent(control, None, pyatspi.KEY_RELEASE)
+    pyatspi.Registry.generateKeyboardEvent(0, value, pyatspi.KEY_STRING)
+    return True
+
+
 def main(argv):
     command = argv[1] if len(argv) > 1 else ""
     if command == "dump" and len(argv) == 2:
@@ -91,7 +109,7 @@ def main(argv):
             print(json.dumps({"error": f"no {role} named {name!r}"}))
             return 1
         if command == "set-text":
-            ok = node.queryEditableText().setTextContents(value)
+            ok = set_text(node, value)
         else:
             action = node.queryAction()
             names = [action.getName(i) for i in range(action.nActions)]
