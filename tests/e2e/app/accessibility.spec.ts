@@ -2,13 +2,13 @@
 // bus (AT-SPI), read with pyatspi as Orca reads them, under a private session bus whose
 // org.a11y.Bus starts a private accessibility bus. The tree the test read is kept under
 // .test-out/accessibility for a person to look at.
-import { spawn, spawnSync, type ChildProcess } from "node:child_process";
+import { execFileSync, spawn, spawnSync, type ChildProcess } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
 import {
   appEnvironment, ended, failure, freshHome, pdfReadable, startWindowManager, READY_TO_PRINT, repoRoot, START_MS, startProgram, stateFile,
-  testProgram, waitFor,
+  testProgram, waitFor, windowTitled,
 } from "./harness";
 
 const OUT = path.join(repoRoot, ".test-out/accessibility");
@@ -82,9 +82,13 @@ test("a screen reader finds the Write tab's controls with their names, roles and
   expect(named(apps, "document web", "Pennaloft")).toBeDefined();
 
   const controls: Array<[role: string, name: string, states: string[]]> = [
+    // A box is named by its label alone, not by its label with its own value or placeholder.
+    ["entry", "Check number", ["editable", "enabled", "focusable"]],
     ["entry", "Pay to the order of", ["editable", "enabled", "focusable"]],
-    // The placeholder "0.00" is not read as part of its name.
     ["entry", "Amount in dollars", ["editable", "enabled", "focusable"]],
+    ["entry", "Memo", ["editable", "enabled", "focusable"]],
+    ["entry", "Mailing address", ["editable", "enabled", "focusable", "multi line"]],
+    ["entry", "Stub details", ["editable", "enabled", "focusable", "multi line"]],
     ["push button", "Print check", ["enabled", "focusable"]],
     // A button that opens a menu: WebKit gives it AT-SPI's pop-up role, "combo box".
     ["combo box", "File", ["enabled", "focusable", "has popup"]],
@@ -115,12 +119,25 @@ test("a check is written, printed and recorded by accessibility actions alone", 
   await start(home, [`--print-to-pdf=${pdf}`]);
   await treeWithForm(home, "walk-start.json");
 
-  // As a screen reader's user does: text through the entries' EditableText, buttons through Action.
-  atspi(home, "set-text", "entry", "Pay to the order of", "Northwind Traders");
-  atspi(home, "set-text", "entry", "Amount in dollars", "12.50");
+  // The keys typed below go to the active window: it has to be the program's.
+  const window = await windowTitled("Pennaloft");
+  const active = () => {
+    try {
+      return execFileSync("xdotool", ["getactivewindow"], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim();
+    } catch {
+      return ""; // no active window yet
+    }
+  };
+  await waitFor(() => active() === window, START_MS, "the program's window did not become the active one");
+
+  // As a screen reader's user does: focus and text through the entries (EditableText where WebKit
+  // has it, else typing through the registry), buttons through their Action.
   let apps: AxNode[] = [];
-  await waitFor(() => all((apps = readTree(home))).some((n) => n.role === "entry" && n.text === "12.50"), START_MS,
-    "the amount set through the accessibility bus did not show");
+  for (const [name, text] of [["Pay to the order of", "Northwind Traders"], ["Amount in dollars", "12.50"]]) {
+    atspi(home, "set-text", "entry", name!, text!);
+    await waitFor(() => named((apps = readTree(home)), "entry", name!)?.text === text, START_MS,
+      `the text set in "${name}" through the accessibility bus did not show`);
+  }
   // The page took the typing as its own: the amount in words is written beside the box.
   expect(all(apps).some((n) => /twelve and 50\/100/i.test(n.text ?? ""))).toBe(true);
   atspi(home, "act", "push button", "Print check", "press");

@@ -13,6 +13,7 @@ The first node ROLE/NAME found, application by application, is the one acted on.
 """
 import json
 import sys
+import time
 
 import pyatspi
 
@@ -88,6 +89,12 @@ def set_text(node, value):
         pass
     if not node.queryComponent().grabFocus():
         return False
+    # Typed keys go wherever the focus is when they arrive: first the entry must have it.
+    end = time.monotonic() + 20
+    while not node.getState().contains(pyatspi.STATE_FOCUSED):
+        if time.monotonic() > end:
+            return False
+        time.sleep(0.05)
     # Control+A selects what is there, so the typing replaces it.
     control = 37  # the X keycode of Control_L on Xvfb's default keymap
     pyatspi.Registry.generateKeyboardEvent(control, None, pyatspi.KEY_PRESS)
