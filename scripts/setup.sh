@@ -10,6 +10,7 @@ APT_PACKAGES=(
   chromium xvfb xauth xdotool
   opentype-sanitizer python3-fonttools python3-pdfminer poppler-utils imagemagick openssl
   openbox x11-utils procps
+  dbus dbus-x11 at-spi2-core python3-pyatspi
   libsodium-dev
   dpkg-dev fakeroot lintian desktop-file-utils appstream man-db
   libopencv-dev libopencv-contrib-dev

@@ -4,6 +4,7 @@
 #include "data_folder.hpp"
 #include "dispatcher.hpp"
 #include "file_worker.hpp"
+#include "page_accessibility.hpp"
 #include "webview.hpp"
 
 #include <cstdio>
@@ -165,6 +166,7 @@ void activate_cb(GtkApplication* application, gpointer data)
         return;
     }
     g_signal_connect(window, "close-request", G_CALLBACK(close_request_cb), *view);
+    expose_page_accessibility();
     // Ctrl+W and Ctrl+Q close the window as its close button does, after the same write.
     static const char* const close_keys[] = {"<Control>w", "<Control>q", nullptr};
     gtk_application_set_accels_for_action(application, "window.close", close_keys);

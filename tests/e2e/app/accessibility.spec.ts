@@ -1,0 +1,161 @@
+// What a screen reader finds of the running program: the page's controls on the accessibility
+// bus (AT-SPI), read with pyatspi as Orca reads them, under a private session bus whose
+// org.a11y.Bus starts a private accessibility bus. The tree the test read is kept under
+// .test-out/accessibility for a person to look at.
+import { execFileSync, spawn, spawnSync, type ChildProcess } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { expect, test } from "@playwright/test";
+import {
+  appEnvironment, ended, failure, freshHome, pdfReadable, startWindowManager, READY_TO_PRINT, repoRoot, START_MS, startProgram, stateFile,
+  testProgram, waitFor, windowTitled,
+} from "./harness";
+
+const OUT = path.join(repoRoot, ".test-out/accessibility");
+const TREE_SCRIPT = path.join(repoRoot, "tests/e2e/app/atspi_tree.py");
+
+interface AxNode {
+  role: string;
+  name: string;
+  states: string[];
+  text?: string;
+  actions?: string[];
+  children?: AxNode[];
+}
+
+function readTree(home: string): AxNode[] {
+  const run = spawnSync("/usr/bin/python3", [TREE_SCRIPT, "dump"], { env: appEnvironment(home), encoding: "utf8", timeout: 60_000 });
+  if (run.status !== 0) return [];
+  return JSON.parse(run.stdout) as AxNode[];
+}
+
+function* walk(node: AxNode): Generator<AxNode> {
+  yield node;
+  for (const child of node.children ?? []) yield* walk(child);
+}
+
+const all = (apps: AxNode[]): AxNode[] => apps.flatMap((app) => [...walk(app)]);
+const named = (apps: AxNode[], role: string, name: string): AxNode | undefined =>
+  all(apps).find((n) => n.role === role && n.name === name);
+
+/** The tree once the Write tab's form is in it, kept in OUT as file. */
+async function treeWithForm(home: string, file: string): Promise<AxNode[]> {
+  let apps: AxNode[] = [];
+  await waitFor(() => !!named((apps = readTree(home)), "entry", "Pay to the order of"), START_MS,
+    "the page's form never reached the accessibility tree");
+  mkdirSync(OUT, { recursive: true });
+  writeFileSync(path.join(OUT, file), JSON.stringify(apps, null, 1));
+  return apps;
+}
+
+function atspi(home: string, ...args: string[]): void {
+  const run = spawnSync("/usr/bin/python3", [TREE_SCRIPT, ...args], { env: appEnvironment(home), encoding: "utf8", timeout: 60_000 });
+  if (run.status !== 0) throw failure(`atspi_tree.py ${args.join(" ")} failed: ${run.stdout}${run.stderr}`);
+}
+
+let bus: ChildProcess | undefined;
+let program: ChildProcess | undefined;
+let manager: ChildProcess | undefined;
+
+test.afterEach(async () => {
+  await ended(program);
+  await ended(manager, bus);
+  program = manager = bus = undefined;
+});
+
+async function start(home: string, args: string[] = []): Promise<void> {
+  bus = spawn("dbus-daemon", ["--session", "--nofork", `--address=unix:path=${path.join(home, "bus")}`], { stdio: "ignore" });
+  await waitFor(() => existsSync(path.join(home, "bus")), 20_000, "the session bus did not start");
+  // Keys typed through the registry go where the display's focus is: a window manager gives it
+  // to the program's window.
+  manager = await startWindowManager(home);
+  program = startProgram(testProgram, args, home);
+}
+
+test("a screen reader finds the Write tab's controls with their names, roles and states", async () => {
+  test.setTimeout(180_000);
+  const home = freshHome(READY_TO_PRINT);
+  await start(home);
+  const apps = await treeWithForm(home, "write-tab.json");
+
+  // The page itself, not cut off at the web view.
+  expect(named(apps, "document web", "Pennaloft")).toBeDefined();
+
+  const controls: Array<[role: string, name: string, states: string[]]> = [
+    // A box is named by its label alone, not by its label with its own value or placeholder.
+    ["entry", "Check number", ["editable", "enabled", "focusable"]],
+    ["entry", "Pay to the order of", ["editable", "enabled", "focusable"]],
+    ["entry", "Amount in dollars", ["editable", "enabled", "focusable"]],
+    ["entry", "Memo", ["editable", "enabled", "focusable"]],
+    ["entry", "Mailing address", ["editable", "enabled", "focusable", "multi line"]],
+    ["entry", "Stub details", ["editable", "enabled", "focusable", "multi line"]],
+    ["push button", "Print check", ["enabled", "focusable"]],
+    // A button that opens a menu: WebKit gives it AT-SPI's pop-up role, "combo box".
+    ["combo box", "File", ["enabled", "focusable", "has popup"]],
+    ["page tab", "Write a check", ["selectable", "selected"]],
+    ["page tab", "Register", ["selectable"]],
+    ["page tab", "Accounts", ["selectable"]],
+    ["page tab", "Design", ["selectable"]],
+    ["page tab", "Layout & alignment", ["selectable"]],
+    ["page tab", "Settings", ["selectable"]],
+  ];
+  for (const [role, name, states] of controls) {
+    const node = named(apps, role, name);
+    expect(node, `${role} "${name}"`).toBeDefined();
+    expect(node!.states, `${role} "${name}"`).toEqual(expect.arrayContaining(states));
+  }
+  // One tab is selected, and the tabs are a tab list's.
+  const tabList = all(apps).find((n) => n.role === "page tab list");
+  expect(tabList?.children?.filter((c) => c.role === "page tab").map((c) => c.name)).toEqual(
+    ["Write a check", "Register", "Accounts", "Design", "Layout & alignment", "Settings"]);
+  expect(all(apps).filter((n) => n.role === "page tab" && n.states.includes("selected")).map((n) => n.name))
+    .toEqual(["Write a check"]);
+});
+
+test("a check is written, printed and recorded by accessibility actions alone", async () => {
+  test.setTimeout(240_000);
+  const home = freshHome(READY_TO_PRINT);
+  const pdf = path.join(home, "check.pdf");
+  await start(home, [`--print-to-pdf=${pdf}`]);
+  await treeWithForm(home, "walk-start.json");
+
+  // The keys typed below go to the active window: it has to be the program's.
+  const window = await windowTitled("Pennaloft");
+  const active = () => {
+    try {
+      return execFileSync("xdotool", ["getactivewindow"], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim();
+    } catch {
+      return ""; // no active window yet
+    }
+  };
+  await waitFor(() => active() === window, START_MS, "the program's window did not become the active one");
+
+  // As a screen reader's user does: focus and text through the entries (EditableText where WebKit
+  // has it, else typing through the registry), buttons through their Action.
+  let apps: AxNode[] = [];
+  for (const [name, text] of [["Pay to the order of", "Northwind Traders"], ["Amount in dollars", "12.50"]]) {
+    atspi(home, "set-text", "entry", name!, text!);
+    await waitFor(() => named((apps = readTree(home)), "entry", name!)?.text === text, START_MS,
+      `the text set in "${name}" through the accessibility bus did not show`);
+  }
+  // The page took the typing as its own: the amount in words is written beside the box.
+  expect(all(apps).some((n) => /twelve and 50\/100/i.test(n.text ?? ""))).toBe(true);
+  atspi(home, "act", "push button", "Print check", "press");
+
+  try {
+    await waitFor(() => pdfReadable(pdf) && !!named((apps = readTree(home)), "dialog", "Did check 1001 print correctly?"),
+      START_MS, "printing did not end in the question whether the check printed");
+  } finally {
+    mkdirSync(OUT, { recursive: true });
+    writeFileSync(path.join(OUT, "walk-question.json"), JSON.stringify(apps, null, 1));
+  }
+  atspi(home, "act", "push button", "Yes, record it", "press");
+
+  const recorded = () => {
+    if (!existsSync(stateFile(home))) return [];
+    const doc = JSON.parse(readFileSync(stateFile(home), "utf8")) as { checks?: Array<{ no: string; payee: string; amountCents: number }> };
+    return (doc.checks ?? []).map(({ no, payee, amountCents }) => ({ no, payee, amountCents }));
+  };
+  await waitFor(() => recorded().length > 0, START_MS, "the check was not recorded");
+  expect(recorded()).toEqual([{ no: "1001", payee: "Northwind Traders", amountCents: 1250 }]);
+});
