@@ -80,6 +80,12 @@ test("an encrypted backup goes out and comes back through the dialogs; a wrong p
     const message = document.getElementById("bkOpenMsg");
     let step = 0;
     const timer = setInterval(() => {
+      if (step === 2 && document.getElementById("askDlg").open) {
+        // The question before the replacement names its action; the user takes it.
+        console.log("backup-test: asked: " + document.getElementById("askBody").textContent);
+        document.getElementById("askConfirm").click();
+        clearInterval(timer);
+      }
       if (!document.getElementById("bkOpenDlg").open) return;
       if (step === 0) {
         step = 1;
@@ -90,11 +96,6 @@ test("an encrypted backup goes out and comes back through the dialogs; a wrong p
         console.log("backup-test: refused: " + message.textContent);
         field.value = ${JSON.stringify(PASSPHRASE)};
         document.getElementById("bkOpenForm").requestSubmit();
-      } else if (step === 2 && document.getElementById("askDlg").open) {
-        // The question before the replacement names its action; the user takes it.
-        console.log("backup-test: asked: " + document.getElementById("askBody").textContent);
-        document.getElementById("askConfirm").click();
-        clearInterval(timer);
       }
     }, 100);`,
   );

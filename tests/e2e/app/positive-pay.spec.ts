@@ -3,7 +3,7 @@
 // so; a saved one holds the bank's bytes, and only then does the state file hold the sent marks.
 // Screenshots of both answers are kept under .test-out/app-positive-pay.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
 import { ACCEPTED_PREFS, docWith } from "../fixtures";
@@ -38,7 +38,7 @@ test("Export in the Positive Pay dialog goes through the Save dialog: cancelled,
   const data = path.dirname(stateFile(home));
 
   // WebKit starts no download for a click made through WebDriver, so the page clicks for itself
-  // once start-up has read the state file.
+  // once start-up has read the state file, and writes what the dialog then says into its log.
   const script = path.join(home, "export.js");
   writeFileSync(
     script,
@@ -48,39 +48,35 @@ test("Export in the Positive Pay dialog goes through the Save dialog: cancelled,
       document.querySelector('[data-tab="register"]').click();
       document.getElementById("btnPosPay").click();
       document.getElementById("btnPpExport").click();
-      // What the dialog says after each answer of the Save dialog, into the program's log.
-      let said = 0;
-      let last = "";
       const watch = setInterval(() => {
         const text = document.getElementById("ppMsg").textContent;
-        if (!text || text === last || document.getElementById("btnPpExport").disabled) return;
-        last = text;
+        if (!text || document.getElementById("btnPpExport").disabled) return;
+        clearInterval(watch);
         console.log("pp-test: said: " + text);
-        if (++said === 2) clearInterval(watch);
       }, 100);
-      // The second export starts when the test has looked at the first one's answer: F8.
-      document.addEventListener("keydown", (e) => {
-        if (e.key === "F8") document.getElementById("btnPpExport").click();
-      });
     }, 100);`,
   );
-  const program = startProgram(testProgram, [`--run-after-load=${script}`], home, home);
   const log = path.join(home, "program.log");
-  const saidLines = () => readFileSync(log, "utf8").split("\n").filter((l) => l.includes("pp-test: said: ")).map((l) => l.slice(l.indexOf("pp-test: said: ") + 15));
+  const said = () => readFileSync(log, "utf8").split("\n").filter((l) => l.includes("pp-test: said: ")).map((l) => l.slice(l.indexOf("pp-test: said: ") + 15));
+
+  // First the Save dialog is cancelled: no file, no mark, and the dialog says so.
+  let program = startProgram(testProgram, [`--run-after-load=${script}`], home, home);
   try {
-    // The first Save dialog is cancelled: no file, no mark, and the dialog says so.
     const first = await windowTitled("Save file");
     screenshot("save-dialog.png");
     execFileSync("xdotool", ["key", "--window", first, "Escape"]);
-    await waitFor(() => saidLines().length >= 1, 30_000, "the page said nothing after the Save dialog was cancelled");
-    expect(saidLines()[0]).toBe("The file was not saved, so no check is marked as sent.");
+    await waitFor(() => said().length === 1, 30_000, "the page said nothing after the Save dialog was cancelled");
+    expect(said()[0]).toBe("The file was not saved, so no check is marked as sent.");
     screenshot("cancelled.png");
+    expect(readdirSync(home).filter((name) => name.endsWith(".csv"))).toEqual([]);
     expect(readFileSync(path.join(data, "pennaloft.json"), "utf8")).not.toContain("ppSent");
-    const main = await windowTitled("Pennaloft");
-    execFileSync("xdotool", ["windowfocus", "--sync", main]);
-    // A real key press (XTEST) on the focused window, as a user's would be.
-    execFileSync("xdotool", ["key", "F8"]);
+  } finally {
+    await ended(program);
+  }
 
+  // Then it is answered: the file, the marks, and a sentence naming the file.
+  program = startProgram(testProgram, [`--run-after-load=${script}`], home, home);
+  try {
     const dialog = await windowTitled("Save file");
     // The Save dialog offers the page's file name in the folder the program started in.
     const saved = path.join(home, `Main_Street_Bakery_positive-pay_${today()}.csv`);
@@ -91,8 +87,8 @@ test("Export in the Positive Pay dialog goes through the Save dialog: cancelled,
     );
     await waitFor(() => readFileSync(path.join(data, "pennaloft.json"), "utf8").includes('"ppSentAs":"printed"'), 10_000,
       "the sent mark did not reach the state file");
-    await waitFor(() => saidLines().length >= 2, 30_000, "the page said nothing after the file was saved");
-    expect(saidLines()[1]).toBe(
+    await waitFor(() => said().length === 2, 30_000, "the page said nothing after the file was saved");
+    expect(said()[1]).toBe(
       `1 check went into ${path.basename(saved)} and is marked as sent. To make the file again, choose the checks by their dates.`,
     );
     screenshot("saved.png");
