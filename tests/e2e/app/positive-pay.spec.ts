@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import path from "node:path";
 import { expect, test } from "@playwright/test";
 import { ACCEPTED_PREFS, docWith } from "../fixtures";
-import { freshHome, repoRoot, startProgram, stateFile, testProgram, waitFor, ended, windowTitled } from "./harness";
+import { freshHome, repoRoot, startProgram, startWindowManager, stateFile, testProgram, waitFor, ended, windowTitled } from "./harness";
 
 const OUT = path.join(repoRoot, ".test-out/app-positive-pay");
 
@@ -59,12 +59,23 @@ test("Export in the Positive Pay dialog goes through the Save dialog: cancelled,
   const log = path.join(home, "program.log");
   const said = () => readFileSync(log, "utf8").split("\n").filter((l) => l.includes("pp-test: said: ")).map((l) => l.slice(l.indexOf("pp-test: said: ") + 15));
 
+  // A window manager, so that the windows are drawn for the screenshots as on a desktop.
+  const manager = await startWindowManager(home);
+  try {
+    await cancelledThenSaved();
+  } finally {
+    await ended(manager);
+  }
+
+  async function cancelledThenSaved(): Promise<void> {
   // First the Save dialog is cancelled: no file, no mark, and the dialog says so.
   let program = startProgram(testProgram, [`--run-after-load=${script}`], home, home);
   try {
     const first = await windowTitled("Save file");
     screenshot("save-dialog.png");
-    execFileSync("xdotool", ["key", "--window", first, "Escape"]);
+    // Under a window manager, keys go to the active window, as a user's do.
+    execFileSync("xdotool", ["windowactivate", "--sync", first]);
+    execFileSync("xdotool", ["key", "Escape"]);
     await waitFor(() => said().length === 1, 30_000, "the page said nothing after the Save dialog was cancelled");
     expect(said()[0]).toBe("The file was not saved, so no check is marked as sent.");
     screenshot("cancelled.png");
@@ -80,7 +91,8 @@ test("Export in the Positive Pay dialog goes through the Save dialog: cancelled,
     const dialog = await windowTitled("Save file");
     // The Save dialog offers the page's file name in the folder the program started in.
     const saved = path.join(home, `Main_Street_Bakery_positive-pay_${today()}.csv`);
-    execFileSync("xdotool", ["key", "--window", dialog, "Return"]);
+    execFileSync("xdotool", ["windowactivate", "--sync", dialog]);
+    execFileSync("xdotool", ["key", "Return"]);
     await waitFor(() => existsSync(saved) && readFileSync(saved).length > 0, 30_000, "the file was not written where the dialog offered");
     expect(readFileSync(saved).toString("latin1")).toBe(
       '"12345678","1001","1234.56","03/02/2026","Zoe\'s Cafe, LLC","I"\r\n',
@@ -94,5 +106,6 @@ test("Export in the Positive Pay dialog goes through the Save dialog: cancelled,
     screenshot("saved.png");
   } finally {
     await ended(program);
+  }
   }
 });
