@@ -1,0 +1,135 @@
+// CPU per keystroke of a whole browser or program: series of keys typed at 10 per second into a
+// control, each against a baseline series of the same keys into an input nobody listens to, in
+// the same document and the same run. The same series run in WebKitGTK (webkit.bench.ts, keys
+// from xdotool through the X server) and in Chromium (scale.bench.ts and webkit.bench.ts, keys
+// from Playwright), so the two engines' figures compare.
+import type { Page } from "@playwright/test";
+import { childrenNamed, threadCpuBetween, treeCpuMs, treeThreadCpuMs } from "./process-cpu";
+
+export const KEYS = 60;
+export const KEY_DELAY_MS = 100;
+
+/** Key names as Playwright's keyboard takes them; `xdotoolKey` names them for xdotool. */
+export type Key = string;
+
+export interface Series {
+  name: string;
+  /** The tab to show first; none stays where the page is. */
+  tab?: string;
+  /** The control typed into; none is the baseline input nobody listens to. */
+  selector?: string;
+  keys: Key[];
+}
+
+/** `word` typed and erased again, over and over, until `n` keys. */
+export function typedAndErased(word: string, n = KEYS): Key[] {
+  const once = [...word].map((ch) => (ch === " " ? "Space" : ch === "." ? "Period" : ch));
+  const cycle = [...once, ...once.map(() => "Backspace")];
+  return Array.from({ length: n }, (_, i) => cycle[i % cycle.length]!);
+}
+
+export const xdotoolKey = (key: Key): string => ({ Space: "space", Period: "period", Backspace: "BackSpace" })[key] ?? key;
+
+const TEXT = typedAndErased("harbor paper co");
+const BASELINE: Series = { name: "baseline", tab: "write", keys: TEXT };
+
+/** With 5,000 checks and images: the baseline before and after, around the write form's and an account's keystrokes. */
+export const WRITE_SERIES: Series[] = [
+  BASELINE,
+  { name: "payee keystroke", tab: "write", selector: "#cPayee", keys: TEXT },
+  { name: "amount keystroke", tab: "write", selector: "#cAmount", keys: typedAndErased("1234.56") },
+  { name: "bound Accounts field keystroke", tab: "accounts", selector: '#tab-accounts [data-a="addr1"]', keys: TEXT },
+  BASELINE,
+];
+
+/** With 10,000 checks: the register's search, narrowed and widened. */
+export const SEARCH_SERIES: Series[] = [
+  BASELINE,
+  { name: "register search keystroke", tab: "register", selector: "#regSearch", keys: typedAndErased("payee 42") },
+  BASELINE,
+];
+
+/** The id the baseline input gets in the page. */
+export const QUIET_ID = "benchQuiet";
+
+/** Runs in the page (as source text): adds the baseline input, in view on every tab, with no listener. */
+export const ADD_QUIET_INPUT = `{
+  const quiet = document.createElement("input");
+  quiet.id = ${JSON.stringify(QUIET_ID)};
+  document.body.prepend(quiet);
+}`;
+
+export interface SeriesCpu {
+  name: string;
+  /** CPU of the whole tree over the series, in ms. */
+  cpu: number;
+  wall: number;
+  threads: Array<[string, number]>;
+}
+
+/** Reads the tree's CPU around `type`, which types the series and returns once its effects have settled. */
+export async function measureSeries(root: number, name: string, type: () => Promise<void>): Promise<SeriesCpu> {
+  const threads0 = treeThreadCpuMs(root);
+  const cpu0 = treeCpuMs(root);
+  const wall0 = performance.now();
+  await type();
+  const wall = performance.now() - wall0;
+  const cpu = treeCpuMs(root) - cpu0;
+  return { name, cpu, wall, threads: threadCpuBetween(threads0, treeThreadCpuMs(root)) };
+}
+
+/** Per keystroke above the baseline (the mean of the baselines measured around the series), in ms. */
+export function perKeyAboveBaseline(results: SeriesCpu[]): Map<string, number> {
+  const baselines = results.filter((r) => r.name === "baseline").map((r) => r.cpu);
+  const baseline = baselines.reduce((a, b) => a + b, 0) / baselines.length;
+  const out = new Map<string, number>();
+  out.set("baseline", baseline / KEYS);
+  for (const r of results) if (r.name !== "baseline") out.set(r.name, (r.cpu - baseline) / KEYS);
+  return out;
+}
+
+/** Where the CPU went over one series, thread by thread, above the same threads in the baseline. */
+export function threadLines(series: SeriesCpu, baseline: SeriesCpu, top = 8): string {
+  const base = new Map(baseline.threads);
+  return series.threads
+    .map(([thread, ms]): [string, number] => [thread, (ms - (base.get(thread) ?? 0)) / KEYS])
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, top)
+    .map(([thread, ms]) => `${thread} ${ms.toFixed(1)}`)
+    .join(", ");
+}
+
+/** Chromium's browser process, started by this test worker: the root of its process tree. */
+export function chromiumRoot(): number {
+  const found = childrenNamed(process.pid, /^(chromium|chrome|headless_shell)/);
+  if (found.length !== 1) throw new Error(`expected one Chromium started by this worker, found ${found.length}`);
+  return found[0]!;
+}
+
+const settle = (page: Page) =>
+  page.evaluate(
+    () => new Promise<void>((done) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 300)))),
+  );
+
+/** Runs the series in Chromium on a page already open on the document; CPU of Chromium's whole tree. */
+export async function chromiumSeries(page: Page, series: Series[]): Promise<SeriesCpu[]> {
+  const root = chromiumRoot();
+  await page.evaluate(ADD_QUIET_INPUT);
+  const out: SeriesCpu[] = [];
+  for (const s of series) {
+    if (s.tab) await page.locator(`.tabs [data-tab="${s.tab}"]`).click();
+    await page.locator(s.selector ?? `#${QUIET_ID}`).focus();
+    await settle(page);
+    await page.waitForTimeout(500);
+    out.push(
+      await measureSeries(root, s.name, async () => {
+        for (const key of s.keys) {
+          await page.keyboard.press(key);
+          await new Promise((r) => setTimeout(r, KEY_DELAY_MS));
+        }
+        await settle(page);
+      }),
+    );
+  }
+  return out;
+}
