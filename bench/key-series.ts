@@ -78,14 +78,33 @@ export async function measureSeries(root: number, name: string, type: () => Prom
   return { name, cpu, wall, threads: threadCpuBetween(threads0, treeThreadCpuMs(root)) };
 }
 
-/** Per keystroke above the baseline (the mean of the baselines measured around the series), in ms. */
+/** The name of the stretch as long as a series with no keys at all: what the program costs doing nothing. */
+export const IDLE = "idle, no keys";
+/** Not keystrokes: figures of their own, per key's time, not less the baseline. */
+const FLOORS = new Set(["baseline", IDLE]);
+
+/** Waits as long as a series of keys takes to type, typing nothing. */
+export const idleStretch = (): Promise<void> => new Promise((r) => setTimeout(r, KEYS * KEY_DELAY_MS + 300));
+
+/**
+ * Per keystroke above the baseline (the mean of the baselines measured around the series), in
+ * ms; the baseline and the idle stretch as they are, per key's time.
+ */
 export function perKeyAboveBaseline(results: SeriesCpu[]): Map<string, number> {
   const baselines = results.filter((r) => r.name === "baseline").map((r) => r.cpu);
   const baseline = baselines.reduce((a, b) => a + b, 0) / baselines.length;
   const out = new Map<string, number>();
+  for (const r of results) if (r.name === IDLE) out.set(IDLE, r.cpu / KEYS);
   out.set("baseline", baseline / KEYS);
-  for (const r of results) if (r.name !== "baseline") out.set(r.name, (r.cpu - baseline) / KEYS);
+  for (const r of results) if (!FLOORS.has(r.name)) out.set(r.name, (r.cpu - baseline) / KEYS);
   return out;
+}
+
+export const isFloor = (name: string): boolean => FLOORS.has(name);
+
+/** Where the CPU of a floor went, thread by thread, per key's time. */
+export function floorThreadLines(series: SeriesCpu, top = 8): string {
+  return series.threads.slice(0, top).map(([thread, ms]) => `${thread} ${(ms / KEYS).toFixed(1)}`).join(", ");
 }
 
 /** Where the CPU went over one series, thread by thread, above the same threads in the baseline. */
@@ -116,11 +135,12 @@ export async function chromiumSeries(page: Page, series: Series[]): Promise<Seri
   const root = chromiumRoot();
   await page.evaluate(ADD_QUIET_INPUT);
   const out: SeriesCpu[] = [];
-  for (const s of series) {
+  for (const [i, s] of series.entries()) {
     if (s.tab) await page.locator(`.tabs [data-tab="${s.tab}"]`).click();
     await page.locator(s.selector ?? `#${QUIET_ID}`).focus();
     await settle(page);
     await page.waitForTimeout(500);
+    if (i === 0) out.push(await measureSeries(root, IDLE, idleStretch));
     out.push(
       await measureSeries(root, s.name, async () => {
         for (const key of s.keys) {

@@ -11,7 +11,7 @@ import { test, openApp, docWith } from "../tests/e2e/fixtures";
 import { cpuPerEvent, EVENT_MEASURE } from "./cpu-trace";
 import { ACCOUNT, checks, noisePng } from "./documents";
 import { median, ms, report } from "./figures";
-import { chromiumSeries, KEYS, perKeyAboveBaseline, SEARCH_SERIES, threadLines, WRITE_SERIES } from "./key-series";
+import { chromiumSeries, floorThreadLines, isFloor, KEYS, perKeyAboveBaseline, SEARCH_SERIES, threadLines, WRITE_SERIES } from "./key-series";
 import { loadAverage } from "./process-cpu";
 
 /**
@@ -185,8 +185,12 @@ test("CPU per typed key of Chromium's whole process tree, 5,000 checks + images 
     await openApp(page, { accept: true, doc });
     const results = await chromiumSeries(page, series);
     for (const [name, perKey] of perKeyAboveBaseline(results)) {
-      console.log(`[${what}] ${name}, CPU per key of all processes${name === "baseline" ? "" : " above the baseline"}: ${ms(perKey)} over ${KEYS} keys (load ${loadAverage()})`);
+      console.log(`[${what}] ${name}, CPU per key of all processes${isFloor(name) ? "" : " above the baseline"}: ${ms(perKey)} over ${KEYS} keys (load ${loadAverage()})`);
     }
-    for (const r of results) if (r.name !== "baseline") console.log(`  ${r.name}, ms per key by thread above the baseline's: ${threadLines(r, results[0]!)}`);
+    const baseline = results.find((r) => r.name === "baseline")!;
+    for (const r of results) {
+      if (isFloor(r.name)) console.log(`  ${r.name}, ms per key's time by thread: ${floorThreadLines(r)}`);
+      else console.log(`  ${r.name}, ms per key by thread above the baseline's: ${threadLines(r, baseline)}`);
+    }
   }
 });

@@ -11,7 +11,7 @@ import { ACCEPTED_PREFS, docWith, openApp, test } from "../tests/e2e/fixtures";
 import { appEnvironment, ended, freshHome, repoRoot, startWindowManager, testProgram, windowTitled } from "../tests/e2e/app/harness";
 import { ACCOUNT, checks, noisePng } from "./documents";
 import { median, ms, report } from "./figures";
-import { ADD_QUIET_INPUT, chromiumSeries, KEYS, measureSeries, perKeyAboveBaseline, QUIET_ID, SEARCH_SERIES, threadLines, WRITE_SERIES, xdotoolKey, type Series, type SeriesCpu } from "./key-series";
+import { ADD_QUIET_INPUT, chromiumSeries, floorThreadLines, IDLE, idleStretch, isFloor, KEYS, measureSeries, perKeyAboveBaseline, QUIET_ID, SEARCH_SERIES, threadLines, WRITE_SERIES, xdotoolKey, type Series, type SeriesCpu } from "./key-series";
 import { loadAverage, treePss } from "./process-cpu";
 
 const bareProgram = path.join(repoRoot, "build/bench/bare-webview");
@@ -59,11 +59,13 @@ function start(program: string, home: string, script: string): Started {
         const figure = figures.shift();
         if (figure) return resolve(figure);
         const limit = setTimeout(() => reject(new Error(`${path.basename(program)} wrote no figure in 3 minutes`)), 180_000);
+        const ended = (code: number | null) => reject(new Error(`${path.basename(program)} ended (${code}) before its figures`));
         waiting.push((f) => {
           clearTimeout(limit);
+          child.off("exit", ended);
           resolve(f);
         });
-        child.once("exit", (code) => reject(new Error(`${path.basename(program)} ended (${code}) before its figures`)));
+        child.once("exit", ended);
       }),
     stop: async () => {
       if (child.exitCode !== null) return;
@@ -293,8 +295,9 @@ async function webkitSeries(doc: object, series: Series[]): Promise<SeriesCpu[]>
     const window = await windowTitled("Pennaloft");
     execFileSync("xdotool", ["windowactivate", "--sync", window]);
     const out: SeriesCpu[] = [];
-    for (const s of series) {
+    for (const [i, s] of series.entries()) {
       await started.next();
+      if (i === 0) out.push(await measureSeries(started.process.pid!, IDLE, idleStretch));
       out.push(
         await measureSeries(started.process.pid!, s.name, async () => {
           execFileSync("xdotool", ["key", "--delay", "100", ...s.keys.map(xdotoolKey)]);
@@ -329,12 +332,16 @@ test("CPU per typed key of the whole process tree, WebKitGTK against Chromium, 5
       const theirs = c.get(name)!;
       console.log(
         `[${what}] ${name}: WebKitGTK ${ms.toFixed(1)} ms, Chromium ${theirs.toFixed(1)} ms` +
-          (name === "baseline" ? "" : `, ratio ${(ms / Math.max(theirs, 0.1)).toFixed(1)}x`) +
+          `, ratio ${(ms / Math.max(theirs, 0.1)).toFixed(1)}x` +
           ` (load ${loadWebkit} / ${loadChromium})`,
       );
     }
-    const [baseW, baseC] = [webkit[0]!, chromium[0]!];
-    for (const s of webkit) if (s.name !== "baseline") console.log(`  WebKitGTK ${s.name}, ms per key by thread above the baseline's: ${threadLines(s, baseW)}`);
-    for (const s of chromium) if (s.name !== "baseline") console.log(`  Chromium ${s.name}, ms per key by thread above the baseline's: ${threadLines(s, baseC)}`);
+    for (const [engine, results] of [["WebKitGTK", webkit], ["Chromium", chromium]] as const) {
+      const baseline = results.find((r) => r.name === "baseline")!;
+      for (const s of results) {
+        if (isFloor(s.name)) console.log(`  ${engine} ${s.name}, ms per key's time by thread: ${floorThreadLines(s)}`);
+        else console.log(`  ${engine} ${s.name}, ms per key by thread above the baseline's: ${threadLines(s, baseline)}`);
+      }
+    }
   }
 });
