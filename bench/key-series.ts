@@ -3,8 +3,11 @@
 // the same document and the same run. The same series run in WebKitGTK (webkit.bench.ts, keys
 // from xdotool through the X server) and in Chromium (scale.bench.ts and webkit.bench.ts, keys
 // from Playwright), so the two engines' figures compare.
+import { spawn } from "node:child_process";
+import { mkdirSync } from "node:fs";
+import path from "node:path";
 import type { Page } from "@playwright/test";
-import { childrenNamed, threadCpuBetween, treeCpuMs, treeThreadCpuMs } from "./process-cpu";
+import { childrenNamed, processTree, threadCpuBetween, treeCpuMs, treeThreadCpuMs } from "./process-cpu";
 
 export const KEYS = 60;
 export const KEY_DELAY_MS = 100;
@@ -42,6 +45,12 @@ export const WRITE_SERIES: Series[] = [
   BASELINE,
 ];
 
+/**
+ * In the bare WebKitGTK window: what any input costs the engine, with no page around it; its
+ * floors against the program's tell the page's share from the engine's.
+ */
+export const BARE_SERIES: Series[] = [{ name: "baseline", keys: TEXT }];
+
 /** With 10,000 checks: the register's search, narrowed and widened. */
 export const SEARCH_SERIES: Series[] = [
   BASELINE,
@@ -67,15 +76,37 @@ export interface SeriesCpu {
   threads: Array<[string, number]>;
 }
 
-/** Reads the tree's CPU around `type`, which types the series and returns once its effects have settled. */
-export async function measureSeries(root: number, name: string, type: () => Promise<void>): Promise<SeriesCpu> {
+/**
+ * With BENCH_PERF set to a folder, each series is also sampled by perf, every process of the tree,
+ * into <folder>/<engine> <series>.data, for `perf report -i` to tell where the time went.
+ */
+function perfRecording(root: number, label: string): (() => Promise<void>) | undefined {
+  const folder = process.env.BENCH_PERF;
+  if (!folder) return undefined;
+  mkdirSync(folder, { recursive: true });
+  const output = path.join(folder, `${label.replace(/[^\w.,-]+/g, " ").trim()}.data`);
+  const perf = spawn("perf", ["record", "-q", "-e", "cpu-clock", "-F", "999", "-g", "-p", processTree(root).join(","), "-o", output], { stdio: "ignore" });
+  return async () => {
+    perf.kill("SIGINT");
+    if (perf.exitCode === null && perf.signalCode === null) await new Promise((r) => perf.once("exit", r));
+  };
+}
+
+/**
+ * Reads the tree's CPU around `type`, which types the series and returns once its effects have
+ * settled; `engine` names the recording BENCH_PERF asks for.
+ */
+export async function measureSeries(root: number, name: string, type: () => Promise<void>, engine = ""): Promise<SeriesCpu> {
+  const stopPerf = perfRecording(root, `${engine} ${name}`);
   const threads0 = treeThreadCpuMs(root);
   const cpu0 = treeCpuMs(root);
   const wall0 = performance.now();
   await type();
   const wall = performance.now() - wall0;
   const cpu = treeCpuMs(root) - cpu0;
-  return { name, cpu, wall, threads: threadCpuBetween(threads0, treeThreadCpuMs(root)) };
+  const threads = threadCpuBetween(threads0, treeThreadCpuMs(root));
+  await stopPerf?.();
+  return { name, cpu, wall, threads };
 }
 
 /** The name of the stretch as long as a series with no keys at all: what the program costs doing nothing. */
@@ -140,7 +171,7 @@ export async function chromiumSeries(page: Page, series: Series[]): Promise<Seri
     await page.locator(s.selector ?? `#${QUIET_ID}`).focus();
     await settle(page);
     await page.waitForTimeout(500);
-    if (i === 0) out.push(await measureSeries(root, IDLE, idleStretch));
+    if (i === 0) out.push(await measureSeries(root, IDLE, idleStretch, "Chromium"));
     out.push(
       await measureSeries(root, s.name, async () => {
         for (const key of s.keys) {
@@ -148,7 +179,7 @@ export async function chromiumSeries(page: Page, series: Series[]): Promise<Seri
           await new Promise((r) => setTimeout(r, KEY_DELAY_MS));
         }
         await settle(page);
-      }),
+      }, "Chromium"),
     );
   }
   return out;

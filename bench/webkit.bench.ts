@@ -11,7 +11,7 @@ import { ACCEPTED_PREFS, docWith, openApp, test } from "../tests/e2e/fixtures";
 import { appEnvironment, ended, freshHome, repoRoot, startWindowManager, testProgram, windowTitled } from "../tests/e2e/app/harness";
 import { ACCOUNT, checks, noisePng } from "./documents";
 import { median, ms, report } from "./figures";
-import { ADD_QUIET_INPUT, chromiumSeries, floorThreadLines, IDLE, idleStretch, isFloor, KEYS, measureSeries, perKeyAboveBaseline, QUIET_ID, SEARCH_SERIES, threadLines, WRITE_SERIES, xdotoolKey, type Series, type SeriesCpu } from "./key-series";
+import { ADD_QUIET_INPUT, BARE_SERIES, chromiumSeries, floorThreadLines, IDLE, idleStretch, isFloor, KEYS, measureSeries, perKeyAboveBaseline, QUIET_ID, SEARCH_SERIES, threadLines, WRITE_SERIES, xdotoolKey, type Series, type SeriesCpu } from "./key-series";
 import { loadAverage, treePss } from "./process-cpu";
 
 const bareProgram = path.join(repoRoot, "build/bench/bare-webview");
@@ -265,9 +265,9 @@ test("register render and search in WebKitGTK at 1,000 / 5,000 / 10,000 checks",
  * Runs in the page: for each series, shows its tab, focuses its control, lets the page settle and
  * says so; then counts the typed keys and, once they are all handled and painted, says so again.
  */
-const seriesScript = (series: Series[]) => `(async () => {
+const seriesScript = (series: Series[], ready: string) => `(async () => {
   const tick = () => new Promise((r) => setTimeout(r, 1));
-  while (!document.querySelector("#acctSelect option") || document.visibilityState !== "visible") await tick();
+  while (!(${ready}) || document.visibilityState !== "visible") await tick();
   await document.fonts.ready;
   ${ADD_QUIET_INPUT}
   const settle = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 300))));
@@ -289,20 +289,21 @@ const seriesScript = (series: Series[]) => `(async () => {
 })();`;
 
 /** The series in the real program: keys from xdotool through the X server, CPU of the program's whole tree. */
-async function webkitSeries(doc: object, series: Series[]): Promise<SeriesCpu[]> {
-  const started = start(testProgram, freshHome(doc), seriesScript(series));
+async function webkitSeries(doc: object | undefined, series: Series[], bare = false): Promise<SeriesCpu[]> {
+  const script = seriesScript(series, bare ? `document.getElementById("field")` : `document.querySelector("#acctSelect option")`);
+  const started = start(bare ? bareProgram : testProgram, freshHome(doc), script);
   try {
-    const window = await windowTitled("Pennaloft");
+    const window = await windowTitled(bare ? "Bare" : "Pennaloft");
     execFileSync("xdotool", ["windowactivate", "--sync", window]);
     const out: SeriesCpu[] = [];
     for (const [i, s] of series.entries()) {
       await started.next();
-      if (i === 0) out.push(await measureSeries(started.process.pid!, IDLE, idleStretch));
+      if (i === 0) out.push(await measureSeries(started.process.pid!, IDLE, idleStretch, "WebKitGTK"));
       out.push(
         await measureSeries(started.process.pid!, s.name, async () => {
           execFileSync("xdotool", ["key", "--delay", "100", ...s.keys.map(xdotoolKey)]);
           await started.next();
-        }),
+        }, "WebKitGTK"),
       );
     }
     return out;
@@ -319,6 +320,9 @@ test("CPU per typed key of the whole process tree, WebKitGTK against Chromium, 5
     { doc: docWith([ACCOUNT], { checks: checks(10000), prefs: ACCEPTED_PREFS }), series: SEARCH_SERIES, what: "10,000 checks" },
   ];
   console.log(`CPU per key: ${KEYS} keys at 10 per second per series, utime + stime of every process in the tree, less the baseline (keys into an input nobody listens to)`);
+  // The engine's own floor under this display: the bare window, an input and nothing else.
+  const bare = perKeyAboveBaseline(await webkitSeries(undefined, BARE_SERIES, true));
+  for (const [name, ms] of bare) console.log(`[bare WebKitGTK window] ${name}: ${ms.toFixed(1)} ms (load ${loadAverage()})`);
   for (const { doc, series, what } of runs) {
     // Engines in turns, so a change of the machine's load falls on both.
     const webkit = await webkitSeries(doc, series);
