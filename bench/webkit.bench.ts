@@ -293,7 +293,7 @@ async function webkitSeries(doc: object | undefined, series: Series[], bare = fa
   const script = seriesScript(series, bare ? `document.getElementById("field")` : `document.querySelector("#acctSelect option")`);
   const started = start(bare ? bareProgram : testProgram, freshHome(doc), script);
   try {
-    const window = await windowTitled(bare ? "Bare" : "Pennaloft");
+    const window = await windowTitled(bare ? "Bare WebKitGTK" : "Pennaloft");
     execFileSync("xdotool", ["windowactivate", "--sync", window]);
     const out: SeriesCpu[] = [];
     for (const [i, s] of series.entries()) {
