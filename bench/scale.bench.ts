@@ -1,7 +1,8 @@
 // Figures at the size a business reaches after years of checks: keystrokes with 5,000 checks and
 // about 1 MB of images against the first-run document, keys sent at 10 per second, and the
-// register's render and search at 1,000 / 5,000 / 10,000 checks. Each figure is printed with a
-// ratio against an unbound input measured in the same page; keystrokes and searches also with
+// register's render and search at 1,000 / 5,000 / 10,000 checks, and the CPU per typed key of
+// Chromium's whole process tree (bench/key-series.ts; webkit.bench.ts sets it beside WebKitGTK's).
+// Each figure is printed with a ratio against an unbound input measured in the same page; keystrokes and searches also with
 // the main thread's CPU time per event (bench/cpu-trace.ts), which a busy machine does not
 // inflate as it does wall-clock times. Set PENNALOFT_DIST to run another
 // build of the page (for example the build before a change) for comparison.
@@ -10,6 +11,8 @@ import { test, openApp, docWith } from "../tests/e2e/fixtures";
 import { cpuPerEvent, EVENT_MEASURE } from "./cpu-trace";
 import { ACCOUNT, checks, noisePng } from "./documents";
 import { median, ms, report } from "./figures";
+import { chromiumSeries, floorThreadLines, isFloor, KEYS, perKeyAboveBaseline, SEARCH_SERIES, threadLines, WRITE_SERIES } from "./key-series";
+import { loadAverage } from "./process-cpu";
 
 /**
  * The floor: an input that only echoes its value into one visible line of text, so each event
@@ -168,5 +171,26 @@ test("register render and search at 1,000 / 5,000 / 10,000 checks", async ({ pag
     const searchCpu = await cpuPerEvent(page, () => searchTimes(page));
     report(`[${count} checks] register search keystroke`, search, floor);
     report(`[${count} checks] register search keystroke, main-thread CPU`, searchCpu, floor);
+  }
+});
+
+test("CPU per typed key of Chromium's whole process tree, 5,000 checks + images and 10,000 checks", async ({ page }) => {
+  test.setTimeout(10 * 60_000);
+  const withImages = { ...ACCOUNT, logo: noisePng(560), signature: noisePng(120), printSig: true };
+  const runs = [
+    { doc: docWith([withImages], { checks: checks(5000) }), series: WRITE_SERIES, what: "5,000 checks + images" },
+    { doc: docWith([ACCOUNT], { checks: checks(10000) }), series: SEARCH_SERIES, what: "10,000 checks" },
+  ];
+  for (const { doc, series, what } of runs) {
+    await openApp(page, { accept: true, doc });
+    const results = await chromiumSeries(page, series);
+    for (const [name, perKey] of perKeyAboveBaseline(results)) {
+      console.log(`[${what}] ${name}, CPU per key of all processes${isFloor(name) ? "" : " above the baseline"}: ${ms(perKey)} over ${KEYS} keys (load ${loadAverage()})`);
+    }
+    const baseline = results.find((r) => r.name === "baseline")!;
+    for (const r of results) {
+      if (isFloor(r.name)) console.log(`  ${r.name}, ms per key's time by thread: ${floorThreadLines(r)}`);
+      else console.log(`  ${r.name}, ms per key by thread above the baseline's: ${threadLines(r, baseline)}`);
+    }
   }
 });

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Figures in the real program (WebKitGTK) under Xvfb: start-up and memory against a bare WebKitGTK
-# window, keystrokes, and the register at scale. Builds the test build, the page and the bare
-# window first. BENCH_RUNS sets the number of starts of each program (10 by default).
+# window, keystrokes, the register at scale, and the CPU per typed key of the whole process tree
+# against Chromium's in the same run. Builds the test build, the page and the bare window first.
+# BENCH_RUNS sets the number of starts of each program (10 by default); BENCH_PERF=<folder> also
+# samples each typing series with perf, one file per series (perf report -i <file>).
+# One figure alone:  bash bench/webkit.bench.sh -g "CPU per typed key"
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ ! -f build/build.ninja ]; then

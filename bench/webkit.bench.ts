@@ -1,17 +1,18 @@
 // Figures in the real program, WebKitGTK, under Xvfb: start-up (exec → first paint and exec →
 // interactive) and the memory of the whole process tree against a bare WebKitGTK window that loads
-// a tiny page; keystrokes with the first-run document and with 5,000 checks and about 1 MB of
+// a tiny page; CPU per typed key of the whole process tree against Chromium's; keystrokes with the first-run document and with 5,000 checks and about 1 MB of
 // images; the register at 1,000 / 5,000 / 10,000 checks. The test build runs a script after the
 // first load and writes the page's console to its standard error, where the figures are read.
 // Run by bench/webkit.bench.sh, which builds what this needs. It asserts nothing about time.
 import { execFileSync, spawn, type ChildProcess } from "node:child_process";
-import { readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { writeFileSync } from "node:fs";
 import path from "node:path";
-import { test } from "@playwright/test";
-import { ACCEPTED_PREFS, docWith } from "../tests/e2e/fixtures";
+import { ACCEPTED_PREFS, docWith, openApp, test } from "../tests/e2e/fixtures";
 import { appEnvironment, ended, freshHome, repoRoot, startWindowManager, testProgram, windowTitled } from "../tests/e2e/app/harness";
 import { ACCOUNT, checks, noisePng } from "./documents";
 import { median, ms, report } from "./figures";
+import { ADD_QUIET_INPUT, BARE_SERIES, chromiumSeries, floorThreadLines, IDLE, idleStretch, isFloor, KEYS, measureSeries, perKeyAboveBaseline, QUIET_ID, SEARCH_SERIES, threadLines, WRITE_SERIES, xdotoolKey, type Series, type SeriesCpu } from "./key-series";
+import { loadAverage, treePss } from "./process-cpu";
 
 const bareProgram = path.join(repoRoot, "build/bench/bare-webview");
 const RUNS = Number(process.env.BENCH_RUNS ?? 10);
@@ -58,11 +59,13 @@ function start(program: string, home: string, script: string): Started {
         const figure = figures.shift();
         if (figure) return resolve(figure);
         const limit = setTimeout(() => reject(new Error(`${path.basename(program)} wrote no figure in 3 minutes`)), 180_000);
+        const ended = (code: number | null) => reject(new Error(`${path.basename(program)} ended (${code}) before its figures`));
         waiting.push((f) => {
           clearTimeout(limit);
+          child.off("exit", ended);
           resolve(f);
         });
-        child.once("exit", (code) => reject(new Error(`${path.basename(program)} ended (${code}) before its figures`)));
+        child.once("exit", ended);
       }),
     stop: async () => {
       if (child.exitCode !== null) return;
@@ -70,31 +73,6 @@ function start(program: string, home: string, script: string): Started {
       await new Promise((r) => child.once("exit", r));
     },
   };
-}
-
-/** PSS of a process and every process below it (WebKit's web and network processes), in MB. */
-function treePss(root: number): { mb: number; processes: number } {
-  const parents = new Map<number, number>();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
-    } catch {
-      // ended meanwhile
-    }
-  }
-  const tree = [root];
-  for (let i = 0; i < tree.length; i++) for (const [pid, parent] of parents) if (parent === tree[i]) tree.push(pid);
-  let kb = 0;
-  for (const pid of tree) {
-    try {
-      kb += Number(/^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))?.[1] ?? 0);
-    } catch {
-      // a process without a readable rollup (ended meanwhile) adds nothing
-    }
-  }
-  return { mb: kb / 1024, processes: tree.length };
 }
 
 /** The page's side of the start-up figure: interactive when `ready` holds, then its first paint. */
@@ -279,6 +257,95 @@ test("register render and search in WebKitGTK at 1,000 / 5,000 / 10,000 checks",
       report(`[${count} checks] register search keystroke`, search!, floorP50);
     } finally {
       await started.stop();
+    }
+  }
+});
+
+/**
+ * Runs in the page: for each series, shows its tab, focuses its control, lets the page settle and
+ * says so; then counts the typed keys and, once they are all handled and painted, says so again.
+ */
+const seriesScript = (series: Series[], ready: string) => `(async () => {
+  const tick = () => new Promise((r) => setTimeout(r, 1));
+  while (!(${ready}) || document.visibilityState !== "visible") await tick();
+  await document.fonts.ready;
+  ${ADD_QUIET_INPUT}
+  const settle = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 300))));
+  for (const s of ${JSON.stringify(series.map(({ tab, selector, keys }) => ({ tab, selector: selector ?? `#${QUIET_ID}`, keys: keys.length })))}) {
+    if (s.tab) document.querySelector('.tabs [data-tab="' + s.tab + '"]').click();
+    const el = document.querySelector(s.selector);
+    el.focus();
+    await settle();
+    await new Promise((r) => setTimeout(r, 500));
+    let seen = 0;
+    const count = () => seen++;
+    el.addEventListener("keyup", count);
+    console.log("BENCH " + JSON.stringify({ ready: s.selector }));
+    while (seen < s.keys) await tick();
+    el.removeEventListener("keyup", count);
+    await settle();
+    console.log("BENCH " + JSON.stringify({ done: s.selector }));
+  }
+})();`;
+
+/** The series in the real program: keys from xdotool through the X server, CPU of the program's whole tree. */
+async function webkitSeries(doc: object | undefined, series: Series[], bare = false): Promise<SeriesCpu[]> {
+  const script = seriesScript(series, bare ? `document.getElementById("field")` : `document.querySelector("#acctSelect option")`);
+  const started = start(bare ? bareProgram : testProgram, freshHome(doc), script);
+  try {
+    const window = await windowTitled(bare ? "Bare WebKitGTK" : "Pennaloft");
+    execFileSync("xdotool", ["windowactivate", "--sync", window]);
+    const out: SeriesCpu[] = [];
+    for (const [i, s] of series.entries()) {
+      await started.next();
+      if (i === 0) out.push(await measureSeries(started.process.pid!, IDLE, idleStretch, "WebKitGTK"));
+      out.push(
+        await measureSeries(started.process.pid!, s.name, async () => {
+          execFileSync("xdotool", ["key", "--delay", "100", ...s.keys.map(xdotoolKey)]);
+          await started.next();
+        }, "WebKitGTK"),
+      );
+    }
+    return out;
+  } finally {
+    await started.stop();
+  }
+}
+
+test("CPU per typed key of the whole process tree, WebKitGTK against Chromium, 5,000 checks + images and 10,000 checks", async ({ page }) => {
+  test.setTimeout(20 * 60_000);
+  const withImages = { ...ACCOUNT, logo: noisePng(560), signature: noisePng(120), printSig: true };
+  const runs = [
+    { doc: docWith([withImages], { checks: checks(5000), prefs: ACCEPTED_PREFS }), series: WRITE_SERIES, what: "5,000 checks + images" },
+    { doc: docWith([ACCOUNT], { checks: checks(10000), prefs: ACCEPTED_PREFS }), series: SEARCH_SERIES, what: "10,000 checks" },
+  ];
+  console.log(`CPU per key: ${KEYS} keys at 10 per second per series, utime + stime of every process in the tree, less the baseline (keys into an input nobody listens to)`);
+  // The engine's own floor under this display: the bare window, an input and nothing else.
+  const bare = perKeyAboveBaseline(await webkitSeries(undefined, BARE_SERIES, true));
+  for (const [name, ms] of bare) console.log(`[bare WebKitGTK window] ${name}: ${ms.toFixed(1)} ms (load ${loadAverage()})`);
+  for (const { doc, series, what } of runs) {
+    // Engines in turns, so a change of the machine's load falls on both.
+    const webkit = await webkitSeries(doc, series);
+    const loadWebkit = loadAverage();
+    await openApp(page, { doc });
+    const chromium = await chromiumSeries(page, series);
+    const loadChromium = loadAverage();
+    const w = perKeyAboveBaseline(webkit);
+    const c = perKeyAboveBaseline(chromium);
+    for (const [name, ms] of w) {
+      const theirs = c.get(name)!;
+      console.log(
+        `[${what}] ${name}: WebKitGTK ${ms.toFixed(1)} ms, Chromium ${theirs.toFixed(1)} ms` +
+          `, ratio ${(ms / Math.max(theirs, 0.1)).toFixed(1)}x` +
+          ` (load ${loadWebkit} / ${loadChromium})`,
+      );
+    }
+    for (const [engine, results] of [["WebKitGTK", webkit], ["Chromium", chromium]] as const) {
+      const baseline = results.find((r) => r.name === "baseline")!;
+      for (const s of results) {
+        if (isFloor(s.name)) console.log(`  ${engine} ${s.name}, ms per key's time by thread: ${floorThreadLines(s)}`);
+        else console.log(`  ${engine} ${s.name}, ms per key by thread above the baseline's: ${threadLines(s, baseline)}`);
+      }
     }
   }
 });
