@@ -70,11 +70,7 @@ Answer write_backup(const fs::path& target, const DocumentText& document, const 
 
 Answer read_backup(const fs::path& chosen)
 {
-    // The user chose the file: a link to a backup is followed. A pipe or a device is refused
-    // unread, and nothing past the size limit is read.
-    auto bytes = read_file(chosen, document_size_limit, Links::follow);
-    if (!bytes && bytes.error().code == ErrorCode::too_large)
-        return Error{backup_too_large, ErrorCode::too_large};
+    auto bytes = read_chosen_file(chosen, document_size_limit, backup_too_large);
     if (!bytes)
         return bytes.error();
     if (!is_valid_utf8(*bytes))

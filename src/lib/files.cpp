@@ -359,4 +359,12 @@ int remove_stale_temporaries(const fs::path& folder, const std::vector<std::stri
     return removed;
 }
 
+Result<std::string> read_chosen_file(const fs::path& path, std::size_t limit, std::string_view too_large)
+{
+    auto bytes = read_file(path, limit, Links::follow);
+    if (!bytes && bytes.error().code == ErrorCode::too_large)
+        return Error{std::string(too_large), ErrorCode::too_large};
+    return bytes;
+}
+
 } // namespace pennaloft

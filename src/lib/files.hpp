@@ -27,6 +27,10 @@ enum class Links { refuse, follow };
 // waiting on it; a larger file is refused as too_large without being read.
 Result<std::string> read_file(const std::filesystem::path& path, std::size_t limit, Links links = Links::refuse);
 
+// Reads a file the user chose in a dialog: a link to it is followed, a FIFO or a device is
+// refused unread, and a file over limit is refused with too_large, its own sentence for its kind.
+Result<std::string> read_chosen_file(const std::filesystem::path& path, std::size_t limit, std::string_view too_large);
+
 // Whether the file holds exactly bytes: read piece by piece, so that comparing a large file
 // costs no copy of it in memory. What is not a regular file holds nothing (never waited on).
 Result<bool> file_holds(const std::filesystem::path& path, std::string_view bytes);

@@ -4,9 +4,6 @@
 #include "files.hpp"
 #include "text.hpp"
 
-#include <cerrno>
-#include <sys/stat.h>
-
 namespace pennaloft {
 
 namespace fs = std::filesystem;
@@ -26,13 +23,9 @@ namespace {
 
 Answer read_payments(const fs::path& chosen)
 {
-    // The user chose the file, so a link to it is followed; a FIFO or a device is refused unread.
-    auto bytes = read_file(chosen, payments_size_limit, Links::follow);
-    if (!bytes) {
-        if (bytes.error().code == ErrorCode::too_large)
-            return Error{payments_too_large, ErrorCode::too_large};
+    auto bytes = read_chosen_file(chosen, payments_size_limit, payments_too_large);
+    if (!bytes)
         return bytes.error();
-    }
     return Value::object({{"name", Value::text(to_utf8_lossy(chosen.filename().native()))},
                           {"data", Value::text(base64(*bytes))}});
 }

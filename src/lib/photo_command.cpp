@@ -6,8 +6,6 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include <cerrno>
-#include <sys/stat.h>
 
 namespace pennaloft {
 
@@ -25,13 +23,10 @@ DialogRequest photo_dialog_request()
 
 Answer measure_photo_file(const fs::path& path)
 {
-    // The user chose the file, so a link to it is followed; a FIFO or a device is refused unread.
-    auto bytes = read_file(path, photo_size_limit, Links::follow);
-    if (!bytes) {
-        if (bytes.error().code == ErrorCode::too_large)
-            return Error{"That picture is larger than 50 MB. Choose a smaller photo or scan of the test sheet.", ErrorCode::too_large};
+    auto bytes = read_chosen_file(path, photo_size_limit,
+                                  "That picture is larger than 50 MB. Choose a smaller photo or scan of the test sheet.");
+    if (!bytes)
         return bytes.error();
-    }
     auto measured = measure_photo_bytes(*bytes);
     if (!measured)
         return measured.error();
