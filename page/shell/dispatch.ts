@@ -3,14 +3,8 @@
 // touched. Everything a row does is in bindings.ts.
 import { A, commit, S } from "../state/store";
 import { applyBinding, BINDINGS, type ControlInput } from "./bindings";
-import { all, isBeingEdited } from "./dom";
+import { all, isBeingEdited, isControl, type Control } from "./dom";
 import { renderPreview } from "./render";
-
-type Control = HTMLInputElement | HTMLSelectElement | HTMLTextAreaElement;
-
-function isControl(t: EventTarget | null): t is Control {
-  return t instanceof HTMLInputElement || t instanceof HTMLSelectElement || t instanceof HTMLTextAreaElement;
-}
 
 function isCheckbox(t: Control): t is HTMLInputElement {
   return t instanceof HTMLInputElement && t.type === "checkbox";

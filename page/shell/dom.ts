@@ -49,7 +49,12 @@ export function setText(el: HTMLElement, text: string): void {
   if (el.textContent !== text) el.textContent = text;
 }
 
-type Control = HTMLInputElement | HTMLSelectElement | HTMLTextAreaElement;
+/** A form control whose value the user edits. */
+export type Control = HTMLInputElement | HTMLSelectElement | HTMLTextAreaElement;
+
+export function isControl(t: EventTarget | null): t is Control {
+  return t instanceof HTMLInputElement || t instanceof HTMLSelectElement || t instanceof HTMLTextAreaElement;
+}
 
 function controlsIn(root: ParentNode): Control[] {
   return all<Control>("input, select, textarea", root);
@@ -58,8 +63,7 @@ function controlsIn(root: ParentNode): Control[] {
 /** The control the user is typing in or choosing with, if it is inside `container`. */
 function editedIn(container: HTMLElement): Control | null {
   const active = document.activeElement;
-  const isControl = active instanceof HTMLInputElement || active instanceof HTMLSelectElement || active instanceof HTMLTextAreaElement;
-  return isControl && container.contains(active) ? active : null;
+  return isControl(active) && container.contains(active) ? active : null;
 }
 
 /**
