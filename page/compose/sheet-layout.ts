@@ -523,7 +523,7 @@ export function layoutSheet(input: SheetInput): SheetLayout {
         "check area is expected. Tick marks along the top and left edges are one inch apart, so you can " +
         "confirm the printer didn't scale the page.",
     });
-    items.push(...markerItems(ox, oy));
+    items.push(...markerItems([corner.x, corner.y, W, H], ox, oy));
   }
 
   if (test) items.push(...placeTags(items, input.measure, input.faceMeasure));

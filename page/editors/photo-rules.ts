@@ -11,7 +11,8 @@ export interface PhotoMeasurement {
   scaleY: number;
   /** Degrees, clockwise. */
   rotation: number;
-  scaleBar: number;
+  /** The scale bar's printed length, measured along it; null when it wasn't clear in the picture. */
+  scaleBar: number | null;
   residual: number;
   /** The paper at true size, 100 dpi, as a JPEG data URL. */
   stock: string;
@@ -20,9 +21,10 @@ export interface PhotoMeasurement {
 export function isPhotoMeasurement(value: unknown): value is PhotoMeasurement {
   if (!value || typeof value !== "object") return false;
   const m = value as Record<string, unknown>;
-  const numbers = ["offsetX", "offsetY", "scaleX", "scaleY", "rotation", "scaleBar", "residual"];
+  const numbers = ["offsetX", "offsetY", "scaleX", "scaleY", "rotation", "residual"];
+  const finite = (v: unknown) => typeof v === "number" && Number.isFinite(v);
   return (m.frame === "paper" || m.frame === "scan") && typeof m.stock === "string" &&
-    numbers.every((key) => typeof m[key] === "number" && Number.isFinite(m[key]));
+    numbers.every((key) => finite(m[key])) && (m.scaleBar === null || finite(m.scaleBar));
 }
 
 const hundredths = (n: number) => Math.round(n * 100) / 100;
@@ -67,7 +69,9 @@ export function photoSentence(m: PhotoMeasurement, shift: { offX: number; offY: 
   const turned = Math.abs(m.rotation) >= 0.1
     ? ` The page is turned ${Math.abs(m.rotation).toFixed(1)}° ${m.rotation > 0 ? "clockwise" : "counterclockwise"} on the paper, so the paper went in crooked.`
     : "";
-  const bar = `The 4-inch scale bar measures ${m.scaleBar.toFixed(3)} in.`;
+  const bar = m.scaleBar === null
+    ? "The 4-inch scale bar isn't clear in the picture, so the scale comes from the corner marks alone."
+    : `The 4-inch scale bar measures ${m.scaleBar.toFixed(3)} in.`;
   const frame = m.frame === "scan"
     ? " Measured against the scan's own frame (a flatbed scan with a white lid), so the paper must lie square in the scanner's corner."
     : "";

@@ -43,7 +43,7 @@ Answer measure_photo_file(const fs::path& path)
         {"scaleX", Value::number(m.scale_x)},
         {"scaleY", Value::number(m.scale_y)},
         {"rotation", Value::number(m.rotation_deg)},
-        {"scaleBar", Value::number(m.scale_bar_in)},
+        {"scaleBar", m.scale_bar_in ? Value::number(*m.scale_bar_in) : Value::null()},
         {"residual", Value::number(m.residual_in)},
         {"stock", Value::text(std::move(stock))},
     });

@@ -17,8 +17,9 @@ inline constexpr std::uintmax_t photo_size_limit = 52'428'800;
 DialogRequest photo_dialog_request();
 
 // The measurement as the page reads it: frame ("paper" or "scan"), offsetX, offsetY (inches,
-// right and down), scaleX, scaleY, rotation (degrees clockwise), scaleBar (inches), residual
-// (inches) and stock (the rectified paper, a JPEG data URL at 100 dpi); or the refusal.
+// right and down), scaleX, scaleY, rotation (degrees clockwise), scaleBar (inches, measured along
+// the bar; null when it isn't clear), residual (inches) and stock (the rectified paper, a JPEG
+// data URL at 100 dpi); or the refusal.
 Answer measure_photo_file(const std::filesystem::path& path);
 
 // Answers the measurement, null when the user cancels, or the refusal's sentence.

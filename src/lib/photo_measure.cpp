@@ -24,6 +24,9 @@ constexpr double least_px_per_in = 45;
 // this root mean square, and the paper's edges are straight to within the next.
 constexpr double most_mark_residual_in = 0.012;
 constexpr double most_edge_residual_in = 0.01;
+// The scale bar's own length may differ from what the marks say by this much before the rule
+// found is taken for something else.
+constexpr double bar_agreement_in = 0.02;
 
 constexpr const char* no_sheet_text =
     "Pennaloft found no alignment test in that picture. Print the alignment test, lay the page flat on a "
@@ -383,6 +386,140 @@ cv::Mat to_gray(const cv::Mat& image)
     return gray;
 }
 
+// The scale bar: a 4-inch rule, its ends marked, across the middle of the page's lower half, at
+// a height that depends on where the check is. Page inches.
+constexpr double bar_left_in = 2.25;
+constexpr double bar_length_in = 4;
+constexpr double bar_end_mark_in = 0.5 / 72;
+// A rule fainter than this many grey levels under the paper (a blurred, noisy or dim picture) has
+// its end marks placed no better than a hundredth or two: such a bar is called not clear.
+constexpr double least_rule_depth = 10;
+constexpr double bar_rule_highest_in = 5.2;
+constexpr double bar_rule_lowest_in = 10.6;
+
+// The printed length of the scale bar, measured on the paper along the rule itself; the fit of
+// the page only says where to look. Empty when no rule is found where the bar belongs, or when
+// its ends are not clear.
+std::optional<double> measure_scale_bar(const cv::Mat& gray, const Lens& lens, const cv::Matx33d& paper_to_picture,
+                                        const PageFit& fit)
+{
+    auto to_paper = [&](cv::Point2d page) {
+        cv::Vec2d q = fit.a * cv::Vec2d(page.x, page.y) + fit.t;
+        return cv::Point2d{q[0], q[1]};
+    };
+    // Grey level at a page point, interpolated; negative outside the picture.
+    auto sample = [&](cv::Point2d page) -> double {
+        cv::Point2d p = lens.distort(apply(paper_to_picture, to_paper(page)));
+        if (!(p.x >= 0 && p.y >= 0 && p.x < gray.cols - 1 && p.y < gray.rows - 1))
+            return -1;
+        int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+        double fx = p.x - x, fy = p.y - y;
+        const auto* r0 = gray.ptr<unsigned char>(y);
+        const auto* r1 = gray.ptr<unsigned char>(y + 1);
+        return (r0[x] * (1 - fx) + r0[x + 1] * fx) * (1 - fy) + (r1[x] * (1 - fx) + r1[x + 1] * fx) * fy;
+    };
+
+    // A rule shows as a ridge: darker than the paper just above and below it. The ridge's depth,
+    // taken at many points along the bar and reduced to its median, is the rule's darkness on a
+    // rule that runs the whole way, and near nothing on words, whose strokes rise and fall along
+    // a row and whose lines are taller than the distance looked above and below.
+    constexpr double beside = 0.015;
+    auto ridge = [&](double x, double y) {
+        double on = sample({x, y}), above = sample({x, y - beside}), below = sample({x, y + beside});
+        return on < 0 || above < 0 || below < 0 ? std::nan("") : (above + below) / 2 - on;
+    };
+    auto median = [](std::vector<double> v) {
+        auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+        std::nth_element(v.begin(), mid, v.end());
+        return *mid;
+    };
+    constexpr double row_step = 0.0025;
+    const int rows = static_cast<int>((bar_rule_lowest_in - bar_rule_highest_in) / row_step) + 1;
+    std::vector<double> depth(rows, 0);
+    std::vector<double> along;
+    for (int r = 0; r < rows; ++r) {
+        double y = bar_rule_highest_in + r * row_step;
+        along.clear();
+        for (double x = bar_left_in + 0.4; x <= bar_left_in + bar_length_in - 0.4; x += 0.02) {
+            double d = ridge(x, y);
+            if (!std::isnan(d))
+                along.push_back(d);
+        }
+        if (along.size() >= 120)
+            depth[r] = median(along);
+    }
+    const int best = static_cast<int>(std::max_element(depth.begin(), depth.end()) - depth.begin());
+    if (depth[best] < std::max(least_rule_depth, std::abs(median(depth)) + 4))
+        return std::nullopt;
+    // The rule's centre to a fraction of a step: the top of a parabola through the best three rows.
+    double y = bar_rule_highest_in + best * row_step;
+    if (best > 0 && best + 1 < rows) {
+        double l = depth[best - 1], m = depth[best], h = depth[best + 1];
+        double bend = l - 2 * m + h;
+        if (bend < 0)
+            y += row_step * 0.5 * (l - h) / bend;
+    }
+
+    // The end marks stand above and below the rule, where nothing else is near: along those rows
+    // each is the one dark peak about its end of the bar, and its centre is the centroid of that
+    // darkness, which blur spreads but does not move. The account's shift moves the marks but not
+    // the bar, so each end is looked for well beyond where it would be without one.
+    const double rule = depth[best];
+    auto end_mark = [&](double nominal) -> std::optional<double> {
+        constexpr double reach = 0.6, step = 0.001;
+        std::vector<double> xs, dark;
+        for (double x = nominal - reach; x <= nominal + reach; x += step) {
+            double sum = 0;
+            for (double dy : {-0.03, -0.025, -0.02, 0.02, 0.025, 0.03}) {
+                double v = sample({x, y + dy});
+                if (v < 0)
+                    return std::nullopt;
+                sum += v;
+            }
+            xs.push_back(x);
+            dark.push_back(-sum / 6);
+        }
+        // Darkness above the paper, the paper being what most of the row nearby is: uneven light
+        // changes it along the row.
+        constexpr size_t near = static_cast<size_t>(0.1 / step);
+        std::vector<double> raw(dark);
+        for (size_t i = 0; i < dark.size(); i += 5) {
+            size_t from = i > near ? i - near : 0, to = std::min(raw.size(), i + near + 1);
+            const double paper = -median(std::vector<double>(raw.begin() + static_cast<std::ptrdiff_t>(from),
+                                                            raw.begin() + static_cast<std::ptrdiff_t>(to)));
+            for (size_t j = i; j < std::min(dark.size(), i + 5); ++j)
+                dark[j] = raw[j] + paper;
+        }
+        std::vector<double> spread;
+        for (double d : dark)
+            spread.push_back(std::abs(d));
+        const double noise = median(spread);
+        const size_t top = static_cast<size_t>(std::max_element(dark.begin(), dark.end()) - dark.begin());
+        const double peak = dark[top];
+        if (peak < std::max(rule / 3, 6 * noise + 3))
+            return std::nullopt;
+        // One mark, not the start of a run of ink: darkness falls away on both sides of it.
+        constexpr size_t clear = static_cast<size_t>(0.03 / step);
+        if (top < clear || top + clear >= dark.size() || dark[top - clear] > peak / 3 || dark[top + clear] > peak / 3)
+            return std::nullopt;
+        double weight = 0, moment = 0;
+        for (size_t i = top - clear; i <= top + clear; ++i) {
+            double w = std::max(0.0, dark[i] - peak / 5);
+            weight += w;
+            moment += w * xs[i];
+        }
+        return moment / weight;
+    };
+    auto left = end_mark(bar_left_in + bar_end_mark_in / 2);
+    auto right = end_mark(bar_left_in + bar_length_in - bar_end_mark_in / 2);
+    if (!left || !right)
+        return std::nullopt;
+    // From the marks' centres to their outer edges: half a mark's width at each end.
+    const double centres_apart_in = bar_length_in - bar_end_mark_in;
+    cv::Point2d a = to_paper({*left, y}), b = to_paper({*right, y});
+    return std::hypot(b.x - a.x, b.y - a.y) * bar_length_in / centres_apart_in;
+}
+
 bool letter_shaped(cv::Size size)
 {
     double ratio = static_cast<double>(std::min(size.width, size.height)) / std::max(size.width, size.height);
@@ -411,10 +548,16 @@ Result<PhotoMeasurement> measure_photo(const cv::Mat& image, const PhotoOptions&
     auto parameters = cv::aruco::DetectorParameters::create();
     parameters->cornerRefinementMethod = cv::aruco::CORNER_REFINE_SUBPIX;
     cv::aruco::detectMarkers(gray, dictionary, found_corners, ids, parameters, rejected);
+    // By corner: which of the found marks it is (-1: none, -2: two marks claim it) and its id.
     std::array<int, 4> which{-1, -1, -1, -1};
-    for (size_t i = 0; i < ids.size(); ++i)
-        if (ids[i] >= 0 && ids[i] < 4)
-            which[ids[i]] = which[ids[i]] < 0 ? static_cast<int>(i) : -2; // -2: seen twice
+    std::array<int, 4> which_id{};
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i] < 0 || ids[i] >= marker_ids)
+            continue;
+        const int corner = ids[i] % 4;
+        which[corner] = which[corner] == -1 ? static_cast<int>(i) : -2;
+        which_id[corner] = ids[i];
+    }
     int seen = 0;
     for (int w : which)
         seen += w >= 0;
@@ -422,23 +565,23 @@ Result<PhotoMeasurement> measure_photo(const cv::Mat& image, const PhotoOptions&
         return Error{no_sheet_text};
     // Marks a few pixels to the cell are found, but not placed to a hundredth of an inch.
     double side = 0;
-    for (int id = 0; id < 4; ++id)
-        if (which[id] >= 0)
-            side = std::max(side, cv::arcLength(found_corners[which[id]], true) / 4);
+    for (int corner = 0; corner < 4; ++corner)
+        if (which[corner] >= 0)
+            side = std::max(side, cv::arcLength(found_corners[which[corner]], true) / 4);
     if (side < least_px_per_in * marker_size_in)
         return Error{too_small_text};
-    for (int id = 0; id < 4; ++id) {
-        if (which[id] < 0)
-            return Error{std::string("The square mark in the ") + corner_name(id) +
+    for (int corner = 0; corner < 4; ++corner) {
+        if (which[corner] < 0)
+            return Error{std::string("The square mark in the ") + corner_name(corner) +
                          " corner of the test page isn't clear in that picture. Make sure all four corner marks "
                          "show, uncovered and in focus, and take the photo again."};
     }
 
     Lens lens{{(gray.cols - 1) / 2.0, (gray.rows - 1) / 2.0}, std::hypot(gray.cols, gray.rows) / 2, 0};
     std::vector<cv::Point2d> mark_page, mark_picture;
-    for (int id = 0; id < 4; ++id) {
-        const auto& c = found_corners[which[id]];
-        const cv::Point2d o = marker_origins_in[id];
+    for (int corner = 0; corner < 4; ++corner) {
+        const auto& c = found_corners[which[corner]];
+        const cv::Point2d o = marker_origin_in(which_id[corner]);
         const std::array<cv::Point2d, 4> page{o, o + cv::Point2d{marker_size_in, 0},
                                               o + cv::Point2d{marker_size_in, marker_size_in},
                                               o + cv::Point2d{0, marker_size_in}};
@@ -544,7 +687,10 @@ Result<PhotoMeasurement> measure_photo(const cv::Mat& image, const PhotoOptions&
     result.scale_x = scale_x;
     result.scale_y = scale_y;
     result.rotation_deg = rotation;
-    result.scale_bar_in = 4 * scale_x;
+    // Measured on the bar itself; a bar that disagrees with the marks was not the bar.
+    auto bar = measure_scale_bar(gray, lens, paper_to_picture, fit);
+    if (bar && std::abs(*bar - bar_length_in * scale_x) <= bar_agreement_in)
+        result.scale_bar_in = *bar;
     result.residual_in = fit.rms;
     // Work pixels back to the given image's: pixel centres, not corners, scale.
     auto back = [&](cv::Point2d p) { return (p + cv::Point2d{0.5, 0.5}) * (1 / work_scale) - cv::Point2d{0.5, 0.5}; };

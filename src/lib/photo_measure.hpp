@@ -13,6 +13,7 @@
 #include <opencv2/core.hpp>
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace pennaloft {
@@ -20,9 +21,18 @@ namespace pennaloft {
 inline constexpr double paper_width_in = 8.5;
 inline constexpr double paper_height_in = 11.0;
 inline constexpr double marker_size_in = 0.5;
-// Top-left corner of each mark on the page, id 0 at the top left, then clockwise.
-inline const std::array<cv::Point2d, 4> marker_origins_in{
-    cv::Point2d{0.5, 0.5}, cv::Point2d{7.5, 0.5}, cv::Point2d{7.5, 10.0}, cv::Point2d{0.5, 10.0}};
+// The marks move down (the upper pair) or up (the lower pair) in half-inch steps to stay clear of
+// the check, and a mark's id says where it is: id = 4 × step + corner, the corner 0 at the top
+// left, then clockwise. page/compose/fiducials.ts places them by the same rule.
+inline constexpr int marker_steps = 10;
+inline constexpr int marker_ids = 4 * marker_steps;
+// Top-left corner of the mark with this id on the page, in inches.
+inline cv::Point2d marker_origin_in(int id)
+{
+    const int corner = id % 4;
+    const double step = id / 4;
+    return {corner == 0 || corner == 3 ? 0.5 : 7.5, corner < 2 ? 0.5 + 0.5 * step : 10.0 - 0.5 * step};
+}
 // The rectified stock photo's resolution.
 inline constexpr double stock_photo_dpi = 100.0;
 
@@ -34,7 +44,7 @@ enum class PhotoFrame {
 struct PhotoMeasurement {
     PhotoFrame frame = PhotoFrame::Paper;
     // In the given image's pixels: the paper's corners (top left, top right, bottom right,
-    // bottom left of the paper) and the marks' centres (ids 0-3).
+    // bottom left of the paper) and the marks' centres (top left, then clockwise).
     std::array<cv::Point2d, 4> paper_corners{};
     std::array<cv::Point2d, 4> marker_centres{};
     // Where the page's centre landed on the paper, from where it belongs: right and down, inches.
@@ -45,8 +55,8 @@ struct PhotoMeasurement {
     double scale_y = 1;
     // The page turned on the paper, clockwise, degrees.
     double rotation_deg = 0;
-    // The 4-inch scale bar's printed length (4 × the scale across).
-    double scale_bar_in = 4;
+    // The 4-inch scale bar's printed length, measured along it; empty when it isn't clear.
+    std::optional<double> scale_bar_in;
     // Root mean square distance of the marks' corners from the fitted page, inches.
     double residual_in = 0;
     // The paper at its true size, stock_photo_dpi, in the image's colours (empty unless asked).

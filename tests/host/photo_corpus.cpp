@@ -1,5 +1,6 @@
 #include "photo_corpus.hpp"
 
+#include <opencv2/aruco.hpp>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -18,8 +19,6 @@ namespace {
 
 constexpr double dpi = 150;
 constexpr double paper_w = 8.5, paper_h = 11;
-// The marks' squares with their quiet zone, page inches (page/compose/fiducials.ts).
-constexpr double mark_origins[4][2] = {{0.5, 0.5}, {7.5, 0.5}, {7.5, 10.0}, {0.5, 10.0}};
 
 double uniform(std::mt19937& random, double lo, double hi)
 {
@@ -71,10 +70,16 @@ cv::Mat print_paper(const Case& c, bool with_page, bool with_marks)
         return cv::Mat(size, CV_8U, cv::Scalar(255));
     cv::Mat page = sheet_raster().clone();
     if (!with_marks) {
-        for (const auto& o : mark_origins) {
-            cv::Rect mark(static_cast<int>((o[0] - 0.1) * dpi), static_cast<int>((o[1] - 0.1) * dpi),
-                          static_cast<int>(0.7 * dpi), static_cast<int>(0.7 * dpi));
-            page(mark).setTo(255);
+        // Wherever the test put them: the detector finds them on the clean raster.
+        std::vector<std::vector<cv::Point2f>> marks;
+        std::vector<int> ids;
+        cv::aruco::detectMarkers(page, cv::aruco::getPredefinedDictionary(cv::aruco::DICT_4X4_50), marks, ids);
+        if (marks.size() != 4)
+            throw std::runtime_error("the alignment test's raster should show four marks");
+        for (const auto& mark : marks) {
+            cv::Rect box = cv::boundingRect(mark);
+            const int quiet = static_cast<int>(0.1 * dpi);
+            page(cv::Rect(box.x - quiet, box.y - quiet, box.width + 2 * quiet, box.height + 2 * quiet)).setTo(255);
         }
     }
     const Print& p = c.print;

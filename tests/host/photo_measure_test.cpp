@@ -5,11 +5,15 @@
 #include "photo_measure.hpp"
 
 #include <gtest/gtest.h>
+#include <opencv2/aruco.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <regex>
+#include <string>
 
 namespace pennaloft {
 namespace {
@@ -31,8 +35,8 @@ bool close_enough(const PhotoMeasurement& m, const corpus::Print& p)
 TEST(PhotoCorpus, MeasuresThePrintersOffsetAndScaleFromMadeUpPhotosAndScans)
 {
     const auto cases = corpus::make_corpus(20261217, 40, 8, 12);
-    int measurable = 0, answered = 0, accurate = 0, empties = 0, empties_refused = 0;
-    double worst_offset = 0, worst_scale = 0;
+    int measurable = 0, answered = 0, accurate = 0, empties = 0, empties_refused = 0, bars = 0;
+    double worst_offset = 0, worst_scale = 0, worst_bar = 0;
     for (const Case& c : cases) {
         cv::Mat picture = corpus::render(c);
         auto measured = measure_photo(picture, {.rectify = false});
@@ -58,6 +62,14 @@ TEST(PhotoCorpus, MeasuresThePrintersOffsetAndScaleFromMadeUpPhotosAndScans)
                                       std::abs(measured->scale_y / c.print.scale_y - 1));
         worst_offset = std::max(worst_offset, offset_error);
         worst_scale = std::max(worst_scale, scale_error);
+        if (measured->scale_bar_in) {
+            ++bars;
+            double bar_error = std::abs(*measured->scale_bar_in - 4 * c.print.scale_x);
+            worst_bar = std::max(worst_bar, bar_error);
+            // The bar's two thin end marks are placed less surely than the marks' 16 corners.
+            EXPECT_LE(bar_error, 0.012) << c.name << ": the scale bar measured " << *measured->scale_bar_in << " for "
+                                       << 4 * c.print.scale_x;
+        }
         bool good = close_enough(*measured, c.print);
         accurate += good;
         if (!good)
@@ -66,11 +78,13 @@ TEST(PhotoCorpus, MeasuresThePrintersOffsetAndScaleFromMadeUpPhotosAndScans)
                         c.camera.blur_sigma, c.camera.jpeg_quality, offset_error, scale_error * 100);
     }
     std::printf("photo corpus: %d measurable, %d answered (%.1f %%), %d of those within 0.01 in and 0.2 %% "
-                "(%.1f %%); worst offset error %.4f in, worst scale error %.3f %%; %d of %d without a sheet refused\n",
+                "(%.1f %%); worst offset error %.4f in, worst scale error %.3f %%; scale bar measured in %d of %d "
+                "answers, worst %.5f in; %d of %d without a sheet refused\n",
                 measurable, answered, 100.0 * answered / measurable, accurate, 100.0 * accurate / std::max(1, answered),
-                worst_offset, worst_scale * 100, empties_refused, empties);
+                worst_offset, worst_scale * 100, bars, answered, worst_bar, empties_refused, empties);
     EXPECT_GE(answered, 0.9 * measurable);
     EXPECT_GE(accurate, 0.95 * answered);
+    EXPECT_GE(bars, 0.75 * answered);
     EXPECT_EQ(empties_refused, empties);
 }
 
@@ -87,7 +101,8 @@ TEST(PhotoCorpus, AFlatbedScanIsMeasuredAgainstItsFrameAndSaysSo)
     EXPECT_NEAR(measured->offset_x_in, 0.12, 0.01);
     EXPECT_NEAR(measured->offset_y_in, -0.07, 0.01);
     EXPECT_NEAR(measured->scale_x, 0.97, 0.002);
-    EXPECT_NEAR(measured->scale_bar_in, 3.88, 0.01);
+    ASSERT_TRUE(measured->scale_bar_in.has_value());
+    EXPECT_NEAR(*measured->scale_bar_in, 3.88, 0.01);
     EXPECT_NEAR(measured->rotation_deg, 0.2, 0.05);
     ASSERT_EQ(measured->rectified.size(), cv::Size(850, 1100));
 }
@@ -103,13 +118,15 @@ TEST(PhotoCorpus, TheRectifiedPhotoPutsThePaperAtItsTrueSize)
     ASSERT_TRUE(measured.ok()) << measured.error().message;
     const cv::Mat& stock = measured->rectified;
     ASSERT_EQ(stock.size(), cv::Size(850, 1100));
-    // The top-left mark's black square fills 0.5..1.0 in of the paper: at 100 dpi, 50..100.
+    // The test's check is at the top of the page, so its top-left mark sits below it, its black
+    // square over 0.5..1.0 in across and 4.0..4.5 in down: at 100 dpi, 50..100 and 400..450.
+    ASSERT_EQ(marker_origin_in(4 * 7), cv::Point2d(0.5, 4.0));
     cv::Mat gray = stock;
     if (stock.channels() == 3)
         cv::cvtColor(stock, gray, cv::COLOR_BGR2GRAY);
-    EXPECT_LT(cv::mean(gray(cv::Rect(52, 52, 6, 6)))[0], 100) << "the mark's border is dark";
-    EXPECT_GT(cv::mean(gray(cv::Rect(40, 40, 4, 4)))[0], 150) << "its quiet zone is light";
-    EXPECT_GT(cv::mean(gray(cv::Rect(400, 500, 40, 40)))[0], 150) << "the middle of the page is paper";
+    EXPECT_LT(cv::mean(gray(cv::Rect(52, 402, 6, 6)))[0], 100) << "the mark's border is dark";
+    EXPECT_GT(cv::mean(gray(cv::Rect(40, 390, 4, 4)))[0], 150) << "its quiet zone is light";
+    EXPECT_GT(cv::mean(gray(cv::Rect(400, 650, 40, 40)))[0], 150) << "the middle of the page is paper";
 }
 
 // The whole round: the test photographed, the shift that cancels the measured offset accepted (the
@@ -194,6 +211,28 @@ TEST(PhotoRefusals, EachPictureThatCannotBeMeasuredGetsASentenceSayingWhatToDo)
         ASSERT_FALSE(measured.ok()) << refusal.name << " was measured";
         EXPECT_NE(measured.error().message.find(refusal.says), std::string::npos)
             << refusal.name << ": " << measured.error().message;
+    }
+}
+
+TEST(PhotoMarks, ThePageDrawsEachMarkAsTheDetectorKnowsIt)
+{
+    std::ifstream file(PENNALOFT_PAGE_MARKS);
+    ASSERT_TRUE(file) << PENNALOFT_PAGE_MARKS;
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::regex cells("\"([01]{16})\"");
+    std::vector<std::string> page;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), cells); it != std::sregex_iterator(); ++it)
+        page.push_back((*it)[1]);
+    ASSERT_EQ(page.size(), static_cast<size_t>(marker_ids));
+    auto dictionary = cv::aruco::getPredefinedDictionary(cv::aruco::DICT_4X4_50);
+    for (int id = 0; id < marker_ids; ++id) {
+        cv::Mat drawn;
+        cv::aruco::drawMarker(dictionary, id, 6, drawn, 1);
+        std::string bits;
+        for (int y = 1; y < 5; ++y)
+            for (int x = 1; x < 5; ++x)
+                bits += drawn.at<unsigned char>(y, x) > 127 ? '1' : '0';
+        EXPECT_EQ(page[id], bits) << "mark " << id;
     }
 }
 
