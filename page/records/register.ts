@@ -136,7 +136,8 @@ function drawRegister(): void {
   }
   if (!drawn) {
     table.innerHTML =
-      `<thead><tr><th>No.</th><th>Date</th><th>Payee</th><th>Memo</th><th class="amt">Amount</th><th>Status</th><th></th></tr></thead>` +
+      `<thead><tr><th scope="col">No.</th><th scope="col">Date</th><th scope="col">Payee</th><th scope="col">Memo</th>` +
+      `<th scope="col" class="amt">Amount</th><th scope="col">Status</th><th scope="col" aria-label="Actions"></th></tr></thead>` +
       `<tbody></tbody>` +
       `<tfoot><tr><td colspan="4">Total, excluding voids</td><td class="amt"></td><td colspan="2"></td></tr></tfoot>`;
     drawn = { body: table.tBodies[0]!, total: table.tFoot!.rows[0]!.cells[1]!, above: spacer(), below: spacer(), slots: [] };
