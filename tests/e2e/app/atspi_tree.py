@@ -54,7 +54,8 @@ def live_attributes(node):
 
 
 def column_headers(node):
-    """A table's column headers as its Table interface gives them, which is what Orca reads."""
+    """A table's column headers as its Table interface gives them, each read as Orca reads one:
+    its name, else its text (WebKit names a header cell by its text only through Text)."""
     try:
         table = node.queryTable()
     except NotImplementedError:
@@ -62,7 +63,7 @@ def column_headers(node):
     headers = []
     for i in range(table.nColumns):
         header = table.getColumnHeader(i)
-        headers.append(header.name if header is not None else None)
+        headers.append(None if header is None else header.name or node_text(header) or "")
     return headers
 
 
