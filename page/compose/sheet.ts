@@ -204,11 +204,13 @@ export function renderSheet(layout: SheetLayout, pool?: ImagePool): HTMLElement 
  * laid out again. Elements of unchanged items stay as they are, in the new order.
  */
 export function drawSheet(container: HTMLElement, layout: SheetLayout): void {
-  const sheet = container.firstElementChild;
+  // The container may hold other elements beside the sheet (the preview's text alternative).
+  const sheet = container.querySelector(":scope > .sheet");
   const layer = sheet?.lastElementChild;
-  if (!(sheet instanceof HTMLElement) || container.childElementCount !== 1 || !sheet.classList.contains("sheet") ||
-    !(layer instanceof SVGSVGElement)) {
-    container.replaceChildren(renderSheet(layout, imagePool([container])));
+  if (!(sheet instanceof HTMLElement) || !(layer instanceof SVGSVGElement)) {
+    const fresh = renderSheet(layout, imagePool([container]));
+    if (sheet) sheet.replaceWith(fresh);
+    else container.append(fresh);
     return;
   }
   styleSheetRoot(sheet, layout);

@@ -3,7 +3,7 @@
 // Accept writes the shift and keeps the rectified photo as the account's stock photo, which the
 // previews draw under the sheet until it is removed.
 import { A, commit, S } from "../state/store";
-import { byId } from "../shell/dom";
+import { byId, statusLine } from "../shell/dom";
 import { hasHost, invoke } from "../shell/host";
 import { isPhotoMeasurement, photoSentence, proposedShift, type PhotoMeasurement } from "./photo-rules";
 
@@ -15,9 +15,7 @@ let measuring = false;
 const PROGRESS_MS = 500;
 
 function say(text: string, kind: "" | "ok" | "err" = ""): void {
-  const line = byId("photoMsg");
-  line.textContent = text;
-  line.className = kind ? `msg ${kind}` : "msg";
+  statusLine(byId("photoMsg"), text, kind);
 }
 
 function showProposal(): void {

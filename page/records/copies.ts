@@ -1,5 +1,6 @@
 // Settings: the file store's copies, each with its date and "Restore this copy". Only inside
 // the desktop host, which keeps them; the restore asks the import question like a backup.
+import { fmtMoment } from "../state/arith";
 import { byId } from "../shell/dom";
 import { hasHost, invoke } from "../shell/host";
 import { restoreBackupText } from "./backup";
@@ -49,7 +50,7 @@ export async function renderCopies(): Promise<void> {
   for (const copy of copies) {
     const item = document.createElement("li");
     const when = document.createElement("span");
-    when.textContent = `Copy ${copy.number}: ${new Date(copy.modified).toLocaleString()}`;
+    when.textContent = `Copy ${copy.number}: ${fmtMoment(new Date(copy.modified))}`;
     const button = document.createElement("button");
     button.type = "button";
     button.className = "ghost";

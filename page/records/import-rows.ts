@@ -2,7 +2,7 @@
 // strictly (never rounded), dates in the spellings a spreadsheet writes, payees cleaned as a
 // typed one is, check numbers that are free, and checks that look already written flagged.
 // Then the valid rows go into the run all together, or none do. No DOM here.
-import { money } from "../state/arith";
+import { fmtDate, money } from "../state/arith";
 import { sameId } from "../state/doc";
 import type { Account, CheckDraft, RunCheck, StateDoc } from "../state/types";
 import type { ImportField, ImportMapping } from "./import-map";
@@ -160,8 +160,7 @@ function sameCheck(x: Pick<CheckDraft, "payee" | "amountCents" | "date">, y: Pic
 
 /** "Acme Supply for $120.00 on 03/02/2026". */
 function described(c: Pick<CheckDraft, "payee" | "amountCents" | "date">): string {
-  const [y, m, d] = c.date.split("-");
-  return `${c.payee} for $${money(c.amountCents)} on ${m}/${d}/${y}`;
+  return `${c.payee} for $${money(c.amountCents)} on ${fmtDate(c.date)}`;
 }
 
 /**

@@ -45,7 +45,7 @@ export function noteReprint(r: CheckRecord, now: Date = new Date()): void {
   r.reprints = [...reprintTimes(r), now.toISOString()];
 }
 
-/** The local calendar day of a stored time, as the register shows it: 2026-03-07. */
+/** The local calendar day of a stored time, ISO as in the files: 2026-03-07. */
 export function localDay(iso: string): string {
   const d = new Date(iso);
   const two = (n: number) => String(n).padStart(2, "0");

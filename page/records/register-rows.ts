@@ -25,7 +25,7 @@ function actionsHtml(id: string, isVoid: boolean): string {
 }
 
 function pillHtml(r: CheckRecord): string {
-  const reprints = reprintTimes(r).map(localDay);
+  const reprints = reprintTimes(r).map((t) => fmtDate(localDay(t)));
   return (r.status === "void" ? `<span class="pill void">Void</span>` : `<span class="pill">Printed</span>`) +
     (reprints.length ? ` <span class="reprinted">reprinted ${esc(reprints.join(", "))}</span>` : "");
 }

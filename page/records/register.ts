@@ -92,6 +92,25 @@ function rowWindow(table: HTMLElement): [number, number] {
   return [from, to];
 }
 
+/**
+ * A screen reader counts the rows that are in the page: a window of the register tells it how
+ * many rows the whole table has and where each drawn row is among them (the header row is 1).
+ */
+function countRows(t: DrawnTable, windowed: boolean, from: number): void {
+  const table = t.body.parentElement as HTMLTableElement;
+  const place = (row: HTMLTableRowElement, index: number | null) => {
+    const value = index === null ? null : String(index);
+    if (row.getAttribute("aria-rowindex") === value) return;
+    if (value === null) row.removeAttribute("aria-rowindex");
+    else row.setAttribute("aria-rowindex", value);
+  };
+  const count = view.shown.length + 2;
+  if (windowed) table.setAttribute("aria-rowcount", String(count));
+  else table.removeAttribute("aria-rowcount");
+  t.slots.forEach((slot, k) => place(slot.tr, windowed ? from + k + 2 : null));
+  place(table.tFoot!.rows[0]!, windowed ? count : null);
+}
+
 function drawRows(t: DrawnTable, from: number, to: number): void {
   const windowed = view.shown.length > ALL_ROWS_UP_TO;
   if (windowed) {
@@ -109,6 +128,7 @@ function drawRows(t: DrawnTable, from: number, to: number): void {
     t.slots.push(slot);
   }
   t.slots.forEach((slot, k) => fillSlot(slot, view.shown[from + k]!));
+  countRows(t, windowed, from);
   if (windowed) {
     if (!view.measured) {
       // One forced layout, the first time a long register is shown, for the spacers' height.
@@ -130,13 +150,15 @@ function drawRegister(): void {
       ? "No checks match that search."
       : `No checks recorded for ${esc(A().name)} yet. Print one from the Write a check tab and it will show up here.`;
     table.innerHTML = `<tbody><tr><td class="empty">${text}</td></tr></tbody>`;
+    table.removeAttribute("aria-rowcount");
     drawn = null;
     view.from = view.to = 0;
     return;
   }
   if (!drawn) {
     table.innerHTML =
-      `<thead><tr><th>No.</th><th>Date</th><th>Payee</th><th>Memo</th><th class="amt">Amount</th><th>Status</th><th></th></tr></thead>` +
+      `<thead><tr><th scope="col">No.</th><th scope="col">Date</th><th scope="col">Payee</th><th scope="col">Memo</th>` +
+      `<th scope="col" class="amt">Amount</th><th scope="col">Status</th><th scope="col" aria-label="Actions"></th></tr></thead>` +
       `<tbody></tbody>` +
       `<tfoot><tr><td colspan="4">Total, excluding voids</td><td class="amt"></td><td colspan="2"></td></tr></tfoot>`;
     drawn = { body: table.tBodies[0]!, total: table.tFoot!.rows[0]!.cells[1]!, above: spacer(), below: spacer(), slots: [] };

@@ -48,7 +48,7 @@ export function renderRunList(): void {
     );
   };
   byId("runTable").innerHTML =
-    `<thead><tr><th>No.</th><th>Payee</th><th class="amt">Amount</th><th></th></tr></thead>` +
+    `<thead><tr><th scope="col">No.</th><th scope="col">Payee</th><th scope="col" class="amt">Amount</th><th scope="col" aria-label="Actions"></th></tr></thead>` +
     `<tbody>${run.map(row).join("")}</tbody>` +
     `<tfoot><tr><td colspan="2">Total</td><td class="amt">$${esc(money(total))}</td><td></td></tr></tfoot>`;
 }

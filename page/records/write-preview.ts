@@ -1,6 +1,7 @@
 // The Write and Design tabs' preview of the check being written, and the Write tab's live texts
 // beside it: the amount in words, the format caption and the account's warnings.
 import { drawSheet, sheetLayoutFor } from "../compose/sheet";
+import { sheetText } from "../compose/sheet-text";
 import { fitPreview, previewContainers } from "../compose/fit";
 import { fmtOf, geo } from "../compose/geometry";
 import { abaValid, amountWords, esc } from "../state/arith";
@@ -20,7 +21,17 @@ export function renderPreview(): void {
   const c = draft.no ? draft : { ...draft, no: String(a.nextNo) };
 
   const layout = sheetLayoutFor(a, c, "preview");
-  for (const wrap of previewContainers()) drawSheet(wrap, layout);
+  // A screen reader hears the check as one sentence, an image's name, instead of the sheet's
+  // hundred pieces. The image is an empty element over the sheet, not the sheet itself: WebKit
+  // would give an image holding the sheet the pieces' text run together ("Harbor StudioBank
+  // name1001DATE…") as its text.
+  const spoken = sheetText(c);
+  for (const wrap of previewContainers()) {
+    drawSheet(wrap, layout);
+    wrap.querySelector(":scope > .sheet")?.setAttribute("aria-hidden", "true");
+    const alt = wrap.querySelector(":scope > .preview-alt");
+    if (alt && alt.getAttribute("aria-label") !== spoken) alt.setAttribute("aria-label", spoken);
+  }
   fitPreview(geo(a));
 
   renderWriteTexts(a, c, fitNotes(layout.fit));

@@ -17,9 +17,14 @@ export function all<T extends Element = HTMLElement>(selector: string, root: Par
 
 /**
  * Writes a status line under a form or in a dialog: its text and whether it reports success or
- * a refusal. The page's one way to say how an action ended.
+ * a refusal. The page's one way to say how an action ended. A screen reader announces the line
+ * when it changes: a refusal at once, as an alert, anything else when the reader is free.
  */
 export function statusLine(line: HTMLElement, text: string, kind: "" | "ok" | "err" = ""): void {
+  // The kind comes before the text, so that the text arrives in a region of the right urgency.
+  const [role, live] = kind === "err" ? ["alert", "assertive"] : ["status", "polite"];
+  if (line.getAttribute("role") !== role) line.setAttribute("role", role);
+  if (line.getAttribute("aria-live") !== live) line.setAttribute("aria-live", live);
   line.textContent = text;
   line.className = kind ? `msg ${kind}` : "msg";
 }

@@ -1,5 +1,6 @@
 // The header's word on saving: when the last change reached storage, that one is on its way,
 // or, plainly, that it did not get there and why.
+import { fmtDate, today } from "../state/arith";
 import type { SaveState } from "../state/store";
 
 export interface SaveStateText {
@@ -18,7 +19,7 @@ export function saveStateText(state: SaveState): SaveStateText {
     case "saving":
       return { text: "Saving…", title: "", failed: false };
     case "saved":
-      return { text: `Saved at ${clock(state.at)}`, title: `Your last change was saved at ${state.at.toLocaleString()}.`, failed: false };
+      return { text: `Saved at ${clock(state.at)}`, title: `Your last change was saved on ${fmtDate(today(state.at))} at ${clock(state.at)}.`, failed: false };
     case "failed": {
       const reason = state.reason.trim().replace(/([^.!?])$/, "$1.");
       return { text: `Not saved: ${reason} Use File > Export backup to keep a copy.`, title: "", failed: true };
@@ -30,6 +31,10 @@ export function showSaveState(state: SaveState): void {
   const element = document.getElementById("saveState");
   if (!element) return;
   const shown = saveStateText(state);
+  // Saving follows every edit: announcing each one would talk over the user's typing. A failure
+  // is announced at once; the time of the last save is there to be read.
+  element.setAttribute("role", shown.failed ? "alert" : "status");
+  element.setAttribute("aria-live", shown.failed ? "assertive" : "off");
   element.textContent = shown.text;
   element.title = shown.title;
   element.classList.toggle("failed", shown.failed);

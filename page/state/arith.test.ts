@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { abaValid, amountWords, esc, fmtDate, money, parseItems, toCents, today, under1000 } from "./arith";
+import { abaValid, amountWords, esc, fmtDate, fmtMoment, money, parseItems, toCents, today, under1000 } from "./arith";
 
 describe("toCents", () => {
   // [typed text, cents or NaN for "no amount"]
@@ -51,6 +51,10 @@ describe("money, dates, escaping", () => {
 
   it("today is the local calendar date with two-digit month and day", () => {
     expect(today(new Date(2026, 2, 7, 23, 59))).toBe("2026-03-07");
+  });
+
+  it("a moment is its local day as the check prints it, then the time", () => {
+    expect(fmtMoment(new Date(2026, 2, 7, 23, 59))).toMatch(/^03\/07\/2026 (11:59\sPM|23:59)$/);
   });
 
   it.each([

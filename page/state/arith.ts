@@ -48,6 +48,14 @@ export function today(now: Date = new Date()): string {
   return `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`;
 }
 
+/**
+ * A moment on this computer's clock as the page shows it: its local day written as checks print
+ * dates, then the time of day. Every date the user reads has the one form of the check's date.
+ */
+export function fmtMoment(at: Date): string {
+  return `${fmtDate(today(at))} ${at.toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" })}`;
+}
+
 export function abaValid(routing: unknown): boolean {
   const text = String(routing ?? "");
   if (!/^[0-9]{9}$/.test(text)) return false;

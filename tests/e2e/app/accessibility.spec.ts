@@ -13,6 +13,8 @@ import {
 
 const OUT = path.join(repoRoot, ".test-out/accessibility");
 const TREE_SCRIPT = path.join(repoRoot, "tests/e2e/app/atspi_tree.py");
+/** The Write tab's tree as text, a node a line, for a person to read (and to quote). */
+const WRITE_TREE_DIR = path.join(repoRoot, ".test-out/app-accessibility");
 
 interface AxNode {
   role: string;
@@ -20,6 +22,9 @@ interface AxNode {
   states: string[];
   text?: string;
   actions?: string[];
+  description?: string;
+  attributes?: Record<string, string>;
+  columns?: Array<string | null>;
   children?: AxNode[];
 }
 
@@ -35,6 +40,8 @@ function* walk(node: AxNode): Generator<AxNode> {
 }
 
 const all = (apps: AxNode[]): AxNode[] => apps.flatMap((app) => [...walk(app)]);
+/** A node's own text and its descendants' text, as a reader reads a region out. */
+const textOf = (node: AxNode): string => [...walk(node)].map((n) => n.text ?? "").join("");
 const named = (apps: AxNode[], role: string, name: string): AxNode | undefined =>
   all(apps).find((n) => n.role === role && n.name === name);
 
@@ -46,6 +53,24 @@ async function treeWithForm(home: string, file: string): Promise<AxNode[]> {
   mkdirSync(OUT, { recursive: true });
   writeFileSync(path.join(OUT, file), JSON.stringify(apps, null, 1));
   return apps;
+}
+
+/** The page's subtree, a node a line: role, "name", [states], and description, text or columns. */
+function treeText(apps: AxNode[]): string {
+  const page = all(apps).find((n) => n.role === "document web");
+  const lines: string[] = [];
+  const line = (n: AxNode, depth: number): void => {
+    const extra = [
+      n.description ? `description "${n.description}"` : "",
+      n.columns ? `columns ${JSON.stringify(n.columns)}` : "",
+      n.attributes ? `live ${JSON.stringify(n.attributes)}` : "",
+      n.text && !n.children?.length ? `text "${n.text}"` : "",
+    ].filter(Boolean);
+    lines.push(`${"  ".repeat(depth)}${n.role} "${n.name}" [${n.states.join(", ")}]${extra.length ? ` ${extra.join(" ")}` : ""}`);
+    for (const child of n.children ?? []) line(child, depth + 1);
+  };
+  if (page) line(page, 0);
+  return lines.join("\n") + "\n";
 }
 
 function atspi(home: string, ...args: string[]): void {
@@ -76,7 +101,7 @@ test("a screen reader finds the Write tab's controls with their names, roles and
   test.setTimeout(180_000);
   const home = freshHome(READY_TO_PRINT);
   await start(home);
-  const apps = await treeWithForm(home, "write-tab.json");
+  let apps = await treeWithForm(home, "write-tab.json");
 
   // The page itself, not cut off at the web view.
   expect(named(apps, "document web", "Pennaloft")).toBeDefined();
@@ -90,8 +115,9 @@ test("a screen reader finds the Write tab's controls with their names, roles and
     ["entry", "Mailing address", ["editable", "enabled", "focusable", "multi line"]],
     ["entry", "Stub details", ["editable", "enabled", "focusable", "multi line"]],
     ["push button", "Print check", ["enabled", "focusable"]],
-    // A button that opens a menu: WebKit gives it AT-SPI's pop-up role, "combo box".
-    ["combo box", "File", ["enabled", "focusable", "has popup"]],
+    // A push button that opens and closes the menu (WebKit would make one with aria-haspopup a
+    // "combo box", which Orca reads as a list to pick from).
+    ["push button", "File", ["enabled", "focusable", "expandable"]],
     ["page tab", "Write a check", ["selectable", "selected"]],
     ["page tab", "Register", ["selectable"]],
     ["page tab", "Accounts", ["selectable"]],
@@ -110,6 +136,14 @@ test("a screen reader finds the Write tab's controls with their names, roles and
     ["Write a check", "Register", "Accounts", "Design", "Layout & alignment", "Settings"]);
   expect(all(apps).filter((n) => n.role === "page tab" && n.states.includes("selected")).map((n) => n.name))
     .toEqual(["Write a check"]);
+
+  // Opened, the File menu is a menu named by its button, of menu items, and the button says so.
+  atspi(home, "act", "push button", "File", "press");
+  await waitFor(() => !!named((apps = readTree(home)), "menu", "File"), START_MS, "the File menu did not open as a menu");
+  expect(named(apps, "menu", "File")!.children?.map((c) => [c.role, c.name])).toEqual([
+    ["menu item", "Export backup"], ["menu item", "Import backup"], ["menu item", "Import payments"], ["menu item", "About Pennaloft"],
+  ]);
+  expect(named(apps, "push button", "File")!.states).toContain("expanded");
 });
 
 test("a check is written, printed and recorded by accessibility actions alone", async () => {
@@ -130,9 +164,16 @@ test("a check is written, printed and recorded by accessibility actions alone", 
   };
   await waitFor(() => active() === window, START_MS, "the program's window did not become the active one");
 
+  // A refusal is an alert: read out at once, interrupting, with its words.
+  let apps: AxNode[] = [];
+  const liveWith = (text: string) => all(apps).find((n) => n.attributes?.live && textOf(n) === text);
+  atspi(home, "act", "push button", "Print check", "press");
+  await waitFor(() => (apps = readTree(home), !!liveWith("Enter who the check is payable to.")), START_MS,
+    "the refusal of an empty form was not in a live region");
+  expect(liveWith("Enter who the check is payable to.")).toMatchObject({ role: "notification", attributes: { live: "assertive" } });
+
   // As a screen reader's user does: focus and text through the entries (EditableText where WebKit
   // has it, else typing through the registry), buttons through their Action.
-  let apps: AxNode[] = [];
   for (const [name, text] of [["Pay to the order of", "Northwind Traders"], ["Amount in dollars", "12.50"]]) {
     atspi(home, "set-text", "entry", name!, text!);
     await waitFor(() => named((apps = readTree(home)), "entry", name!)?.text === text, START_MS,
@@ -140,6 +181,20 @@ test("a check is written, printed and recorded by accessibility actions alone", 
   }
   // The page took the typing as its own: the amount in words is written beside the box.
   expect(all(apps).some((n) => /twelve and 50\/100/i.test(n.text ?? ""))).toBe(true);
+
+  // The preview is one image that reads the check, dated as the check prints it; the sheet's
+  // pieces ("DATE", "**12.50", the bank line…) are not in the tree, as children or as its text.
+  const days = [new Date(), new Date(Date.now() - 86_400_000)].map((d) =>
+    `${String(d.getMonth() + 1).padStart(2, "0")}/${String(d.getDate()).padStart(2, "0")}/${d.getFullYear()}`);
+  const preview = () => all(apps).find((n) => n.role === "image" && n.name.startsWith("Check 1001 to Northwind Traders"));
+  await waitFor(() => (apps = readTree(home), !!preview()), START_MS, "the preview's image does not name the check written");
+  expect(days.map((day) => `Check 1001 to Northwind Traders for $12.50, dated ${day}`)).toContain(preview()!.name);
+  expect(preview()!.children ?? []).toEqual([]);
+  expect(preview()!.text ?? "").toBe("");
+  expect(all(apps).filter((n) => /\*\*12\.50|PAY TO THE/.test(`${n.name} ${n.text ?? ""}`))).toEqual([]);
+  mkdirSync(WRITE_TREE_DIR, { recursive: true });
+  writeFileSync(path.join(WRITE_TREE_DIR, "write-tree.txt"), treeText(apps));
+
   atspi(home, "act", "push button", "Print check", "press");
 
   try {
@@ -149,6 +204,9 @@ test("a check is written, printed and recorded by accessibility actions alone", 
     mkdirSync(OUT, { recursive: true });
     writeFileSync(path.join(OUT, "walk-question.json"), JSON.stringify(apps, null, 1));
   }
+  // The question is a dialog named by its title and described by its text.
+  expect(named(apps, "dialog", "Did check 1001 print correctly?")!.description).toBe(
+    "$12.50 to Northwind Traders. Recording it adds it to the register and moves to the next check number.");
   atspi(home, "act", "push button", "Yes, record it", "press");
 
   const recorded = () => {
@@ -158,4 +216,19 @@ test("a check is written, printed and recorded by accessibility actions alone", 
   };
   await waitFor(() => recorded().length > 0, START_MS, "the check was not recorded");
   expect(recorded()).toEqual([{ no: "1001", payee: "Northwind Traders", amountCents: 1250 }]);
+
+  // What happened is said politely, in the form's status line.
+  await waitFor(() => (apps = readTree(home), !!liveWith("Check 1001 recorded. Next check is 1002.")), START_MS,
+    "the recording was not told in a live region");
+  expect(liveWith("Check 1001 recorded. Next check is 1002.")).toMatchObject({ role: "status bar", attributes: { live: "polite" } });
+
+  // The register is a table whose columns are named by their headers, the check in a row of it.
+  // WebKit gives a tab no action: it is chosen as from the keyboard, the focus on it and Space.
+  atspi(home, "key", "page tab", "Register", "0x20");
+  const register = () => all(apps).find((n) => n.role === "table" && n.name === "Register");
+  await waitFor(() => (apps = readTree(home), /Northwind Traders/.test(register() ? textOf(register()!) : "")), START_MS,
+    "the register's table did not show the recorded check");
+  expect(register()!.columns).toEqual(["No.", "Date", "Payee", "Memo", "Amount", "Status", "Actions"]);
+  const row = [...walk(register()!)].find((n) => n.role === "table row" && textOf(n).includes("Northwind Traders"));
+  expect(row?.children?.slice(0, 6).map(textOf)).toEqual(["1001", expect.stringMatching(/^\d\d\/\d\d\/\d{4}$/), "Northwind Traders", "", "$12.50", "Printed"]);
 });

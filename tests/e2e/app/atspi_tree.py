@@ -5,10 +5,14 @@
     atspi_tree.py set-text ROLE NAME TEXT
                                         replaces the text of the editable node ROLE/NAME
     atspi_tree.py act ROLE NAME ACTION  does the named action of the node ROLE/NAME
+    atspi_tree.py key ROLE NAME KEYSYM  focuses the node ROLE/NAME and presses the key (an X
+                                        keysym, as 0x20 for space) through the registry
 
 It reads the accessibility bus the environment leads to (AT_SPI_BUS_ADDRESS, else the session
 bus's org.a11y.Bus), as a screen reader does. A node is {"role", "name", "states",
-"children"}, plus "text" for leaves and entries with text and "actions" for nodes with actions.
+"children"}, plus "text" for leaves and entries with text, "actions" for nodes with actions,
+"description" for described ones, "attributes" for the live-region ones (live, container-live,
+atomic, relevant) and "columns", the column headers' names, for tables.
 The first node ROLE/NAME found, application by application, is the one acted on.
 """
 import json
@@ -37,6 +41,32 @@ def node_actions(node):
     return [action.getName(i) for i in range(action.nActions)]
 
 
+# The object attributes a screen reader decides by whether a change is announced, and how.
+LIVE_ATTRIBUTES = ("live", "container-live", "atomic", "relevant")
+
+
+def live_attributes(node):
+    try:
+        pairs = (a.split(":", 1) for a in node.getAttributes() or [])
+    except Exception:  # a node gone while it was read
+        return {}
+    return {k: v for k, v in (p for p in pairs if len(p) == 2) if k in LIVE_ATTRIBUTES}
+
+
+def column_headers(node):
+    """A table's column headers as its Table interface gives them, each read as Orca reads one:
+    its name, else its text (WebKit names a header cell by its text only through Text)."""
+    try:
+        table = node.queryTable()
+    except NotImplementedError:
+        return None
+    headers = []
+    for i in range(table.nColumns):
+        header = table.getColumnHeader(i)
+        headers.append(None if header is None else header.name or node_text(header) or "")
+    return headers
+
+
 def describe(node, depth=0):
     states = node.getState()
     entry = {
@@ -44,6 +74,15 @@ def describe(node, depth=0):
         "name": node.name or "",
         "states": sorted(pyatspi.stateToString(s) for s in states.getStates()),
     }
+    if node.description:
+        entry["description"] = node.description
+    live = live_attributes(node)
+    if live:
+        entry["attributes"] = live
+    if entry["role"] == "table":
+        headers = column_headers(node)
+        if headers is not None:
+            entry["columns"] = headers
     # Text of containers is their children's text again; only leaves and entries carry it.
     if node.childCount == 0 or entry["role"] == "entry":
         text = node_text(node)
@@ -80,6 +119,18 @@ def find(node, role, name, depth=0):
     return None
 
 
+def focus(node):
+    """Gives the node the focus; typed keys go wherever the focus is when they arrive."""
+    if not node.queryComponent().grabFocus():
+        return False
+    end = time.monotonic() + 20
+    while not node.getState().contains(pyatspi.STATE_FOCUSED):
+        if time.monotonic() > end:
+            return False
+        time.sleep(0.05)
+    return True
+
+
 def set_text(node, value):
     """Replaces an entry's text: through EditableText where the node has it, else as Orca's user
     does, by focusing the entry and typing through the registry (select all, then the text)."""
@@ -87,14 +138,8 @@ def set_text(node, value):
         return node.queryEditableText().setTextContents(value)
     except NotImplementedError:
         pass
-    if not node.queryComponent().grabFocus():
+    if not focus(node):
         return False
-    # Typed keys go wherever the focus is when they arrive: first the entry must have it.
-    end = time.monotonic() + 20
-    while not node.getState().contains(pyatspi.STATE_FOCUSED):
-        if time.monotonic() > end:
-            return False
-        time.sleep(0.05)
     # Control+A selects what is there, so the typing replaces it.
     control = 37  # the X keycode of Control_L on Xvfb's default keymap
     pyatspi.Registry.generateKeyboardEvent(control, None, pyatspi.KEY_PRESS)
@@ -109,7 +154,7 @@ def main(argv):
     if command == "dump" and len(argv) == 2:
         print(json.dumps([describe(app) for app in applications()]))
         return 0
-    if command in ("set-text", "act") and len(argv) == 5:
+    if command in ("set-text", "act", "key") and len(argv) == 5:
         role, name, value = argv[2], argv[3], argv[4]
         node = next(filter(None, (find(app, role, name) for app in applications())), None)
         if node is None:
@@ -117,6 +162,10 @@ def main(argv):
             return 1
         if command == "set-text":
             ok = set_text(node, value)
+        elif command == "key":
+            ok = focus(node)
+            if ok:
+                pyatspi.Registry.generateKeyboardEvent(int(value, 0), None, pyatspi.KEY_SYM)
         else:
             action = node.queryAction()
             names = [action.getName(i) for i in range(action.nActions)]

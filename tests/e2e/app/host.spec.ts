@@ -532,7 +532,11 @@ test("Settings lists each copy with its date, and a copy is restored after the i
   const listed: string[] = await driver.executeScript(
     `return [...document.querySelectorAll("#copyList li")].map((li) => li.textContent)`,
   );
-  const shown: string = await driver.executeScript(`return new Date(arguments[0]).toLocaleString()`, hourAgo.getTime());
+  // The copy's day is written as the check's date is (MM/DD/YYYY), whatever the locale's habit.
+  const shown: string = await driver.executeScript(
+    `const d = new Date(arguments[0]), two = (n) => String(n).padStart(2, "0");
+     return two(d.getMonth() + 1) + "/" + two(d.getDate()) + "/" + d.getFullYear() + " " + d.toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" })`,
+    hourAgo.getTime());
   expect(listed).toEqual([`Copy 2: ${shown}Restore this copy`]);
 
   await driver.executeScript(`document.querySelector('#copyList [data-copy="2"]').click()`);

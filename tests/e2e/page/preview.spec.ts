@@ -288,3 +288,26 @@ test("a preview changed item by item over many edits shows exactly what a previe
     expect(changed, `after ${selector} = ${String(value)}`).toBe(fresh);
   }
 });
+
+test("a screen reader is given the previewed check as one sentence, on both previews, following the form and the account", async ({ page }) => {
+  await open(page);
+  const spoken = (tab: string) => page.locator(`#tab-${tab} .preview-wrap`).getByRole("img");
+  await page.fill("#cPayee", "Globex Corp");
+  await page.fill("#cAmount", "1250");
+  await page.fill("#cDate", "2026-03-07");
+  await expect(spoken("write")).toHaveAccessibleName("Check 1001 to Globex Corp for $1,250.00, dated 03/07/2026");
+  // The sheet's own pieces are hidden from the tree: the image is the one thing read.
+  await expect(page.locator("#tab-write .preview-wrap .sheet")).toHaveAttribute("aria-hidden", "true");
+
+  // An empty number box previews the account's next number: a change of it, committed on the
+  // Accounts tab, reaches the sentence as it reaches the sheet.
+  await page.fill("#cNo", "");
+  await page.locator('.tabs [data-tab="accounts"]').click();
+  await page.fill('#tab-accounts [data-a="nextNo"]', "2040");
+  // Before any tab shows a preview again, which would redraw it anyway.
+  await expect(page.locator("#tab-write .preview-alt")).toHaveAttribute("aria-label", "Check 2040 to Globex Corp for $1,250.00, dated 03/07/2026");
+  await page.locator('.tabs [data-tab="design"]').click();
+  await expect(spoken("design")).toHaveAccessibleName("Check 2040 to Globex Corp for $1,250.00, dated 03/07/2026");
+  await page.locator('.tabs [data-tab="write"]').click();
+  await expect(spoken("write")).toHaveAccessibleName("Check 2040 to Globex Corp for $1,250.00, dated 03/07/2026");
+});

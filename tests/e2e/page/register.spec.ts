@@ -159,8 +159,9 @@ test.describe("register", () => {
     await expect(page.locator("#print-root")).toBeEmpty();
     const day = await page.evaluate(() => {
       const d = new Date();
-      return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
+      return `${String(d.getMonth() + 1).padStart(2, "0")}/${String(d.getDate()).padStart(2, "0")}/${d.getFullYear()}`;
     });
+    // The day as the check's own date is shown: one form of date on every screen.
     await expect(row.locator(".reprinted")).toHaveText(`reprinted ${day}`);
     await expect(page.locator("#dlg")).toBeHidden();
     // Nothing else changes: not the number, not the record's fields, not the other records.
@@ -276,15 +277,22 @@ test("a register of thousands draws only the rows in view; scrolling, search, to
   expect(drawn).toBeGreaterThan(10);
   expect(drawn).toBeLessThan(300);
   await expect(page.locator("#regTable tfoot")).toContainText("$3,000.00");
+  // A screen reader is told the whole table's rows (header, 3000 checks, total), and each drawn row's place.
+  await expect(page.locator("#regTable")).toHaveAttribute("aria-rowcount", "3002");
+  await expect(rows.first()).toHaveAttribute("aria-rowindex", "2");
 
   // The oldest check is at the bottom of the scrolled table.
   await page.locator("#regTable tfoot").scrollIntoViewIfNeeded();
   await expect(page.locator("#regTable tbody tr", { hasText: "Payee 0" }).first()).toBeVisible();
   expect(await rows.count()).toBeLessThan(300);
+  await expect(page.locator("#regTable tbody tr", { hasText: "Payee 0" }).first()).toHaveAttribute("aria-rowindex", "3001");
 
   await page.fill("#regSearch", "payee 1234");
   await expect(rows).toHaveCount(1);
   await expect(page.locator("#regTable tfoot")).toContainText("$1.00");
+  // All of a short table is drawn: the rows the page holds are the count.
+  await expect(page.locator("#regTable")).not.toHaveAttribute("aria-rowcount", /.*/);
+  await expect(rows.first()).not.toHaveAttribute("aria-rowindex", /.*/);
   const seen: string[] = [];
   page.on("dialog", (d) => (seen.push(d.message()), void d.accept()));
   await rows.first().getByRole("button", { name: "Void" }).click();
@@ -324,7 +332,7 @@ test("rows refilled by search, scrolling and voiding show their own check in eve
       const isVoid = stored.get(r.no) === "void";
       const money = `$${(r.amountCents / 100).toFixed(2)}`;
       const status = (isVoid ? "Void" : "Printed") + ("reprints" in r ? " reprinted " : "");
-      expect({ ...row, cells: row.cells.map((c, i) => (i === 5 ? c!.replace(/\d{4}-\d\d-\d\d/, "") : c)) }, `${step}: check ${r.no}`).toEqual({
+      expect({ ...row, cells: row.cells.map((c, i) => (i === 5 ? c!.replace(/\d\d\/\d\d\/\d{4}/, "") : c)) }, `${step}: check ${r.no}`).toEqual({
         cls: isVoid ? "void" : "",
         cells: [r.no, "03/07/2026", r.payee, r.memo, money, status],
         buttons: (isVoid ? ["Edit", "Restore"] : ["Print", "Edit", "Void"]).map((label) => [label, r.id]),
