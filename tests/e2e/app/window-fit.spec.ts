@@ -118,7 +118,6 @@ test("the File menu in the window: the arrows move a filled highlight, each item
   await driver.executeScript(`document.getElementById("cMemo").focus()`);
   press("ctrl+i");
   const chooser = await windowTitled("Import payments");
-  execFileSync("import", ["-window", chooser, path.join(OUT, "ctrl-i-payments-chooser.png")]);
   execFileSync("xdotool", ["key", "--window", chooser, "Escape"]);
   await waitFor(() => visibleWindows("Import payments").length === 0, 20_000, "the file chooser stayed open");
 });

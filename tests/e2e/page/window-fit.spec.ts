@@ -49,6 +49,15 @@ for (const size of SIZES) {
     }
     await page.locator("#btnFile").click();
     expect.soft(await overflows(page), "File menu").toEqual([]);
+    await page.keyboard.press("Escape");
+    // The dialog with the most selects, its format editor open.
+    await showTab(page, "register");
+    await page.locator("#btnPosPay").click();
+    await page.locator("#btnPpEdit").click();
+    await expect(page.locator("#ppEditor")).toBeVisible();
+    expect.soft(await overflows(page), "Positive Pay dialog").toEqual([]);
+    await page.keyboard.press("Escape");
+    await expect(page.locator("#ppDlg")).toBeHidden();
     // The account picker shows the other account's name whole too.
     await page.keyboard.press("Escape");
     await page.locator("#acctSelect").selectOption("a2");
