@@ -16,7 +16,7 @@ const DOC = docWith(
       id: "a1", name: "Harbor Street Design Studio LLC", stock: "blank", routing: "011000015", acct: "123456789",
       nextNo: 1004, layout: "middle", bank: "First Harbor Savings Bank",
     },
-    { id: "a2", name: "Household", stock: "preprinted", layout: "wallet" },
+    { id: "a2", name: "The Okonkwo-Castellanos Family Household Account", stock: "preprinted", layout: "wallet" },
   ],
   {
     checks: [{
