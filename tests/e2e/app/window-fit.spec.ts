@@ -96,7 +96,7 @@ test("at 1180 × 820 and at the smallest window nothing is cut off, the preview 
   }
 });
 
-test("the File menu in the window: the arrows move a filled highlight, each item shows its key, and Ctrl+I opens the payments file", async ({ app: { driver } }) => {
+test("the File menu in the window: the arrows move a filled highlight, each item shows its key, and the keys work", async ({ app: { driver } }) => {
   await waitFor(() => pennaloftWindows().length > 0, 20_000, "no window");
   const main = pennaloftWindows()[0]!;
   const press = (...keys: string[]) => {
@@ -115,6 +115,14 @@ test("the File menu in the window: the arrows move a filled highlight, each item
     .toEqual(["Shift+Ctrl+S", "Ctrl+O", "Ctrl+I", "Ctrl+P"]);
   await windowShot(driver, "file-menu-print.png");
   press("Escape");
+  // The keys do in the window what their items do: Shift+Ctrl+S asks how to export the backup,
+  // Ctrl+I opens the payments file chooser.
+  await driver.executeScript(`document.getElementById("cMemo").focus()`);
+  press("shift+ctrl+s");
+  await driver.wait(async () => driver.executeScript(`return document.getElementById("bkSealDlg").open`), 10_000,
+    "Shift+Ctrl+S did not start the backup's export");
+  press("Escape");
+  await driver.wait(async () => driver.executeScript(`return !document.getElementById("bkSealDlg").open`), 10_000);
   await driver.executeScript(`document.getElementById("cMemo").focus()`);
   press("ctrl+i");
   const chooser = await windowTitled("Import payments");
