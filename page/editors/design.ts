@@ -51,8 +51,10 @@ function textLineBox(t: TextLine): string {
   const checked = (v: unknown) => (v ? " checked" : "");
   return `<div class="tl" data-tid="${esc(t.id)}">
   <textarea data-t="text" rows="2" aria-label="Text">${value(t.text)}</textarea>
-  <div class="row three">
+  <div class="row">
     <label>Font<select data-t="font">${fontOptions(fontEntries(), t.font)}</select></label>
+  </div>
+  <div class="row two">
     <label>Size (pt)<input type="number" data-t="size" step="0.5" min="4" max="72" value="${value(t.size)}"></label>
     <label>Color<input type="color" data-t="color" value="${esc(t.color || "#000000")}"></label>
   </div>

@@ -10,7 +10,7 @@ import type { Account, CheckDraft } from "../state/types";
 import { byId, setText } from "../shell/dom";
 import { formCheck } from "./form";
 import { isMultiCheck } from "./ledger";
-import { draftWarnings, fitNotes } from "./validate";
+import { draftWarnings, fitNotes, TOO_LARGE, TOO_LARGE_CENTS } from "./validate";
 
 const POSITIONS = ["top", "middle", "bottom"];
 
@@ -53,7 +53,12 @@ export function accountWarnings(a: Pick<Account, "stock" | "routing" | "acct">):
 /** The Write tab's live texts beside the preview: words, caption, account warnings, ghost note. */
 function renderWriteTexts(a: Account, c: CheckDraft, fitted: string[]): void {
   const cents = c.amountCents;
-  setText(byId("cWords"), Number.isFinite(cents) && cents > 0 ? `${amountWords(cents)} dollars` : "");
+  // The words of an amount no check can carry run to any length; the room under the box holds
+  // the longest that prints, and for the rest says why there are none.
+  const tooLarge = Number.isFinite(cents) && cents >= TOO_LARGE_CENTS;
+  const words = byId("cWords");
+  setText(words, tooLarge ? TOO_LARGE : Number.isFinite(cents) && cents > 0 ? `${amountWords(cents)} dollars` : "");
+  words.classList.toggle("too-large", tooLarge);
   const position = isMultiCheck(a) ? `, ${POSITIONS[Number(a.slot)] ?? POSITIONS[0]} position` : "";
   setText(byId("previewInfo"), fmtOf(a).name + position);
   const warnings = [...draftWarnings(c), ...accountWarnings(a), ...fitted].map((w) => `<p class="warn">${esc(w)}</p>`).join("");

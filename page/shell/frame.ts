@@ -4,7 +4,7 @@ import { A, commit, S } from "../state/store";
 import { sameId } from "../state/doc";
 import { FORMATS, FORMAT_ORDER } from "../compose/geometry";
 import { messageEvent } from "../records/form";
-import { all, byId } from "./dom";
+import { all, byId, showTab } from "./dom";
 import { renderPreview, renderRegister } from "./render";
 
 export function renderAcctSelect(): void {
@@ -52,6 +52,50 @@ export function closeFileMenu(): void {
 
 function menuItems(): HTMLButtonElement[] {
   return all<HTMLButtonElement>("#filePop [role=menuitem]");
+}
+
+/**
+ * The File menu's items and their keys, shown beside each item as GNOME menus show an accelerator.
+ * `label` is written as GTK writes an accelerator; `aria` as aria-keyshortcuts names the keys.
+ */
+interface MenuKey {
+  item: string;
+  key: string;
+  shift: boolean;
+  label: string;
+  aria: string;
+  /** The Write tab takes its own key, with the meta key too (a Mac keyboard's Cmd). */
+  takenElsewhere?: boolean;
+}
+
+const MENU_KEYS: readonly MenuKey[] = [
+  // Saving a copy elsewhere; the document itself is saved on every change, so Ctrl+S has nothing to do.
+  { item: "menuExport", key: "s", shift: true, label: "Shift+Ctrl+S", aria: "Control+Shift+S" },
+  { item: "menuImport", key: "o", shift: false, label: "Ctrl+O", aria: "Control+O" },
+  { item: "menuImportPayments", key: "i", shift: false, label: "Ctrl+I", aria: "Control+I" },
+  { item: "menuPrint", key: "p", shift: false, label: "Ctrl+P", aria: "Control+P", takenElsewhere: true },
+];
+
+function showMenuKeys(): void {
+  for (const k of MENU_KEYS) {
+    const item = byId(k.item);
+    item.setAttribute("aria-keyshortcuts", k.aria);
+    const shown = document.createElement("kbd");
+    shown.textContent = k.label;
+    // aria-keyshortcuts tells it; the text beside the name would only lengthen the item's name.
+    shown.setAttribute("aria-hidden", "true");
+    item.append(shown);
+  }
+}
+
+/** A menu's key pressed anywhere runs its item, unless a dialog holds the page. */
+function menuShortcut(e: KeyboardEvent): void {
+  if (!e.ctrlKey || e.altKey || e.metaKey || e.repeat || e.defaultPrevented) return;
+  const k = MENU_KEYS.find((m) => !m.takenElsewhere && m.key === e.key.toLowerCase() && m.shift === e.shiftKey);
+  if (!k) return;
+  e.preventDefault();
+  if (document.querySelector("dialog[open]")) return;
+  byId(k.item).click();
 }
 
 function openFileMenu(focus: "first" | "last" | "none"): void {
@@ -146,6 +190,13 @@ export function bindFrame(): void {
     }
   });
   pop.addEventListener("keydown", menuKeys);
+  // The pointer and the arrows move one highlight, as in a desktop menu.
+  pop.addEventListener("pointermove", (e) => {
+    const item = (e.target as Element).closest<HTMLButtonElement>("[role=menuitem]");
+    if (item && document.activeElement !== item) item.focus({ preventScroll: true });
+  });
+  showMenuKeys();
+  document.addEventListener("keydown", menuShortcut);
   document.addEventListener("click", (e) => {
     if (!(e.target instanceof Element) || !e.target.closest(".file-menu")) closeFileMenu();
   });
@@ -163,6 +214,11 @@ export function bindFrame(): void {
   byId("menuImportPayments").addEventListener("click", () => {
     closeFileMenu();
     byId("btnImport").click();
+  });
+  byId("menuPrint").addEventListener("click", () => {
+    closeFileMenu();
+    if (!byId("tab-write").classList.contains("on")) showTab("write");
+    byId("btnPrint").click();
   });
   byId("menuAbout").addEventListener("click", () => {
     closeFileMenu();

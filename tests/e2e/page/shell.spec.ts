@@ -77,7 +77,9 @@ test.describe("frame", () => {
     await page.keyboard.press("Escape");
     await closed();
     await open();
-    await expect(pop.getByRole("menuitem")).toHaveText(["Export backup", "Import backup", "Import payments", "About Pennaloft"]);
+    const names = ["Export backup", "Import backup", "Import payments", "Print check", "About Pennaloft"];
+    await expect(pop.getByRole("menuitem")).toHaveCount(names.length);
+    for (const [i, name] of names.entries()) await expect(pop.getByRole("menuitem").nth(i)).toHaveAccessibleName(name);
     await page.locator("#menuAbout").click();
     await closed();
     const about = page.locator("#aboutDlg");
@@ -115,6 +117,92 @@ test.describe("frame", () => {
     await page.keyboard.press("Enter");
     await expect(page.locator("#aboutDlg")).toBeVisible();
     await expect(pop).toBeHidden();
+  });
+
+  test("the File menu's highlight follows the arrows and the pointer, one item at a time", async ({ page }) => {
+    await openApp(page, { accept: true });
+    const items = page.locator("#filePop").getByRole("menuitem");
+    // Which items are drawn highlighted: a fill of their own against the menu's white.
+    const highlighted = () => items.evaluateAll((all) => all
+      .filter((b) => getComputedStyle(b).backgroundColor !== "rgba(0, 0, 0, 0)")
+      .map((b) => [b.id, getComputedStyle(b).backgroundColor, getComputedStyle(b).color]));
+    const lit = (id: string) => [[id, "rgb(11, 61, 46)", "rgb(255, 255, 255)"]];
+    await page.locator("#btnFile").focus();
+    await page.keyboard.press("ArrowDown");
+    expect(await highlighted()).toEqual(lit("menuExport"));
+    for (const [key, id] of [
+      ["ArrowDown", "menuImport"], ["ArrowDown", "menuImportPayments"], ["ArrowDown", "menuPrint"], ["ArrowDown", "menuAbout"],
+      ["ArrowDown", "menuExport"], ["ArrowUp", "menuAbout"], ["Home", "menuExport"], ["End", "menuAbout"],
+    ] as const) {
+      await page.keyboard.press(key);
+      await expect(page.locator(`#${id}`), key).toBeFocused();
+      expect(await highlighted(), `${key} to ${id}`).toEqual(lit(id));
+    }
+    // A menu opened by a click highlights nothing until the pointer or an arrow picks an item;
+    // the pointer and the arrows then move the same highlight.
+    await page.keyboard.press("Escape");
+    await page.locator("#btnFile").click();
+    expect(await highlighted()).toEqual([]);
+    await page.locator("#menuImportPayments").hover();
+    expect(await highlighted()).toEqual(lit("menuImportPayments"));
+    await page.keyboard.press("ArrowDown");
+    expect(await highlighted()).toEqual(lit("menuPrint"));
+  });
+
+  test("each File menu item shows its key, and the key does what the item does anywhere but under a dialog", async ({ page }) => {
+    await openApp(page, { doc: docWith([{ id: "a1", name: "Harbor Studio" }]), accept: true });
+    const cases = [
+      ["menuExport", "Shift+Ctrl+S", "Control+Shift+S", "Control+Shift+KeyS"],
+      ["menuImport", "Ctrl+O", "Control+O", "Control+KeyO"],
+      ["menuImportPayments", "Ctrl+I", "Control+I", "Control+KeyI"],
+      ["menuPrint", "Ctrl+P", "Control+P", "Control+KeyP"],
+    ] as const;
+    await page.locator("#btnFile").click();
+    for (const [id, shown, aria] of cases) {
+      await expect(page.locator(`#${id} kbd`), id).toHaveText(shown);
+      await expect(page.locator(`#${id}`)).toHaveAttribute("aria-keyshortcuts", aria);
+    }
+    // About has no key in GNOME's menus either.
+    await expect(page.locator("#menuAbout kbd")).toHaveCount(0);
+    await page.keyboard.press("Escape");
+
+    // Pressed from a box of the Register tab, each key reaches what its item would.
+    await page.locator('.tabs [data-tab="register"]').click();
+    await page.locator("#regSearch").focus();
+    const download = page.waitForEvent("download");
+    await page.keyboard.press("Control+Shift+KeyS");
+    expect((await download).suggestedFilename()).toMatch(/^pennaloft-backup_.*\.json$/);
+    for (const [keys, input] of [["Control+KeyO", "restoreFile"], ["Control+KeyI", "impFile"]] as const) {
+      const chooser = page.waitForEvent("filechooser");
+      await page.keyboard.press(keys);
+      expect(await (await chooser).element().getAttribute("id"), keys).toBe(input);
+    }
+    await page.keyboard.press("Control+KeyP");
+    await expect(page.locator("#tab-write")).toHaveClass(/\bon\b/);
+    await expect(page.locator("#formMsg")).toHaveText("Enter who the check is payable to.");
+    // The menu's Print check does the same.
+    await page.evaluate(() => (document.getElementById("formMsg")!.textContent = ""));
+    await page.locator('.tabs [data-tab="settings"]').click();
+    await page.locator("#btnFile").click();
+    await page.locator("#menuPrint").click();
+    await expect(page.locator("#tab-write")).toHaveClass(/\bon\b/);
+    await expect(page.locator("#formMsg")).toHaveText("Enter who the check is payable to.");
+
+    // Under a dialog the keys start nothing, and the browser's own actions for them stay off.
+    let chose = 0;
+    page.on("filechooser", () => chose++);
+    await page.evaluate(() => (document.getElementById("aboutDlg") as HTMLDialogElement).showModal());
+    await page.evaluate(() => document.addEventListener("keydown", (e) => ((window as unknown as { last: boolean }).last = e.defaultPrevented)));
+    for (const keys of ["Control+KeyO", "Control+KeyI"]) {
+      await page.keyboard.press(keys);
+      expect(await page.evaluate(() => (window as unknown as { last: boolean }).last), keys).toBe(true);
+    }
+    await page.keyboard.press("Escape");
+    await page.locator("#cMemo").focus();
+    const chooser = page.waitForEvent("filechooser");
+    await page.keyboard.press("Control+KeyO");
+    await chooser;
+    expect(chose).toBe(1);
   });
 
   test("the tabs by keyboard: one stop for Tab, arrows move and show, Home and End, the selected one announced; a tab starts at its top", async ({ page }) => {
