@@ -415,5 +415,6 @@ test("at the window's opening size the form's message comes on screen when a pri
   await page.keyboard.press("Control+p");
   await expect(page.locator("#formMsg")).toHaveText("Enter who the check is payable to.");
   await expect(page.locator("#formMsg")).toBeInViewport({ ratio: 1 });
-  await expect(page.locator("#formMsg")).toHaveAttribute("role", "status");
+  // A refusal is read out at once.
+  await expect(page.locator("#formMsg")).toHaveAttribute("role", "alert");
 });
