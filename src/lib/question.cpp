@@ -84,6 +84,8 @@ void ask_question(const Value& request, WindowDialogs& dialogs, ReplyHandle repl
     auto question = read_question(request);
     if (!question)
         return reply->answer(question.error());
+    if (!dialogs.asks_questions())
+        return reply->answer(Error{"This run leaves questions to the page.", ErrorCode::no_answer});
     dialogs.ask(*question, [reply](bool confirmed) { reply->answer(Value::boolean(confirmed)); });
 }
 

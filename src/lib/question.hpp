@@ -42,6 +42,10 @@ public:
 
     // The desktop's About dialog for the program.
     virtual void show_about() = 0;
+
+    // False where the page asks its questions itself (a test run driven through the page):
+    // ask_question then answers no_answer at once, and the page shows its own dialog.
+    virtual bool asks_questions() const { return true; }
 };
 
 // Answers true or false through reply once the user has answered the question.

@@ -71,6 +71,7 @@ public:
     std::vector<Question> asked;
     std::vector<Answered> open;
     int abouts_shown = 0;
+    bool here = true;
 
     void ask(const Question& question, Answered answered) override
     {
@@ -78,6 +79,7 @@ public:
         open.push_back(std::move(answered));
     }
     void show_about() override { ++abouts_shown; }
+    bool asks_questions() const override { return here; }
 };
 
 std::string read_bytes(const fs::path& path);

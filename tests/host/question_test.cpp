@@ -150,6 +150,20 @@ TEST_F(QuestionTest, AnswersTrueOrFalseOnlyOnceTheUserHasAnswered)
     EXPECT_TRUE(*answers[1].value().as_boolean());
 }
 
+// A run driven through the page: the page asks with its own dialog, so the host answers at once.
+TEST_F(QuestionTest, WhereThePageAsksTheHostAnswersAtOnceWithoutADialog)
+{
+    dialogs.here = false;
+    ask(ArgumentKind::Text, Value::object(void_question()));
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_FALSE(answers[0].ok());
+    EXPECT_EQ(answers[0].error().code, ErrorCode::no_answer);
+    EXPECT_TRUE(dialogs.asked.empty());
+    // A bad request is still refused as one.
+    ask(ArgumentKind::Text, with("heading", text("")));
+    EXPECT_EQ(answers.at(1).error().code, ErrorCode::bad_request);
+}
+
 // The window closes with the question open: the page's promise still settles, and not as a yes.
 TEST_F(QuestionTest, AQuestionGoneWithoutAnAnswerIsNoYes)
 {

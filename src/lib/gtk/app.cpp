@@ -150,7 +150,10 @@ void activate_cb(GtkApplication* application, gpointer data)
     gtk_window_set_icon_name(GTK_WINDOW(window), application_id);
 
     host->dialogs = std::make_unique<GtkFileDialogs>(GTK_WINDOW(window));
-    host->window_dialogs = std::make_unique<GtkWindowDialogs>(GTK_WINDOW(window));
+    // A WebDriver session sees only the page: it answers the page's own question dialog.
+    bool page_asks = host->options->automation || host->options->questions_on_page;
+    host->window_dialogs = std::make_unique<GtkWindowDialogs>(
+        GTK_WINDOW(window), page_asks ? GtkWindowDialogs::Questions::OnPage : GtkWindowDialogs::Questions::Here);
     // Looked up once: every file of the store is in this folder for the life of the program.
     auto folder = data_folder();
     if (!folder) {

@@ -11,13 +11,17 @@ namespace pennaloft {
 
 class GtkWindowDialogs final : public WindowDialogs {
 public:
-    explicit GtkWindowDialogs(GtkWindow* parent) : m_parent(parent) {}
+    enum class Questions { Here, OnPage };
+
+    GtkWindowDialogs(GtkWindow* parent, Questions questions) : m_parent(parent), m_questions(questions) {}
 
     void ask(const Question& question, Answered answered) override;
     void show_about() override;
+    bool asks_questions() const override { return m_questions == Questions::Here; }
 
 private:
     GtkWindow* m_parent;
+    Questions m_questions;
 };
 
 // The program's licence as shipped (LICENSE), generated at build time.
