@@ -106,24 +106,39 @@ const WITH_CHECK = docWith(
   { prefs: ACCEPTED_PREFS, checks: [GLOBEX] },
 );
 
-/** Once start-up has read the state file, the page shows its register. */
-const SHOW_REGISTER = `const timer = setInterval(() => {
-  if (!document.querySelector("#regTable [data-void]")) document.querySelector('[data-tab="register"]')?.click();
-  else clearInterval(timer);
+/**
+ * Once start-up has read the state file, the page shows its register; then each F9 pressed in the
+ * window presses the next of its row buttons: Print, Void, Void.
+ */
+const REGISTER_STEPS = `const timer = setInterval(() => {
+  if (!document.querySelector("#regTable [data-void]")) return document.querySelector('[data-tab="register"]')?.click();
+  clearInterval(timer);
+  const steps = ["[data-printrow]", "[data-void]", "[data-void]"];
+  document.addEventListener("keydown", (e) => {
+    if (e.key !== "F9" || !steps.length) return;
+    document.querySelector("#regTable " + steps.shift()).click();
+  });
+  console.log("dialogs-test: register shown");
 }, 100);`;
+
+/** Has the page press its next register button, as the user would with the window in front. */
+async function nextStep(): Promise<void> {
+  const main = await windowTitled("Pennaloft");
+  execFileSync("xdotool", ["windowactivate", "--sync", main]);
+  execFileSync("xdotool", ["key", "--clearmodifiers", "F9"]);
+}
 
 test("a question is GTK's dialog naming its action: Escape and Enter give Cancel and change nothing, the action's button acts", async () => {
   test.setTimeout(600_000);
   const home = freshHome(WITH_CHECK);
-  await start(home, SHOW_REGISTER);
+  await start(home, REGISTER_STEPS);
   const stored = () => JSON.parse(readFileSync(stateFile(home), "utf8")) as { checks: Array<{ status: string; reprints?: string[] }> };
   const before = readFileSync(stateFile(home), "utf8");
-  await windowTitled("Pennaloft");
+  const log = path.join(home, "program.log");
+  await waitFor(() => readFileSync(log, "utf8").includes("dialogs-test: register shown"), TREE_MS, "the register did not show");
 
   // Print again: not destructive, so its button is the suggested one; Escape is Cancel.
-  await waitFor(() => readTree(home).flatMap((a) => [...walk(a)]).some((n) => n.role === "push button" && n.name === "Void"),
-    TREE_MS, "the register's buttons never reached the accessibility tree");
-  atspi(home, "act", "push button", "Print", "press");
+  await nextStep();
   const reprint = await windowNode(home, "Print check 1001 again?");
   expect(buttonsOf(reprint).map(shownLabel)).toEqual(["Cancel", "Print Again"]);
   expect(textsOf(reprint).join(" ")).toContain("a second check with the same number");
@@ -131,7 +146,7 @@ test("a question is GTK's dialog naming its action: Escape and Enter give Cancel
   await pressIn("Print check 1001 again?", "Escape");
 
   // Void: destructive; Cancel has the focus, so Enter takes nothing away.
-  atspi(home, "act", "push button", "Void", "press");
+  await nextStep();
   const question = await windowNode(home, "Void check 1001 to Globex Corp?");
   expect(question.states).toContain("modal");
   expect(buttonsOf(question).map(shownLabel)).toEqual(["Cancel", "Void Check 1001"]);
@@ -141,7 +156,7 @@ test("a question is GTK's dialog naming its action: Escape and Enter give Cancel
   expect(readFileSync(stateFile(home), "utf8")).toBe(before);
 
   // The same question answered with its action, through its button as a screen reader presses it.
-  atspi(home, "act", "push button", "Void", "press");
+  await nextStep();
   const again = await windowNode(home, "Void check 1001 to Globex Corp?");
   const action = buttonsOf(again).find((b) => shownLabel(b) === "Void Check 1001")!;
   atspi(home, "act", "push button", action.name, "click");
@@ -171,7 +186,7 @@ test("About is GTK's About dialog with the version, licence, website and the fon
   execFileSync("xdotool", ["windowactivate", "--sync", window]);
   execFileSync("xdotool", ["key", "--clearmodifiers", "Right", "space"]);
   let credits: string[] = [];
-  const fonts = [...readFileSync(path.join(repoRoot, "packaging/copyright"), "utf8").matchAll(/^ The (.+) web fonts/gm)].map((m) => m[1]!);
+  const fonts = [...readFileSync(path.join(repoRoot, "packaging/copyright"), "utf8").matchAll(/^ The (.+) web fonts \(/gm)].map((m) => m[1]!);
   expect(fonts.length).toBeGreaterThan(0);
   await waitFor(() => {
     credits = readTree(home).flatMap((a) => [...walk(a)]).filter((n) => n.role === "label").map((n) => n.text ?? n.name);
