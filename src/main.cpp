@@ -6,6 +6,7 @@
 //   --cancel-prints           end every print as cancelled, without a dialog
 //   --run-after-load=FILE     run the script in FILE once the first page has loaded
 //   --print-console           write the page's console messages to standard error
+//   --questions-on-page       leave the page's questions to its own dialog (so under --webdriver)
 
 #include "lib/gtk/app.hpp"
 
@@ -31,6 +32,8 @@ bool read_test_options(int& argc, char** argv, pennaloft::HostOptions& options)
             options.cancel_prints = true;
         } else if (argument == "--print-console") {
             options.print_console = true;
+        } else if (argument == "--questions-on-page") {
+            options.questions_on_page = true;
         } else if (argument == "--zoom-in-on-load-start") {
             options.zoom_in_on_load_start = true;
         } else if (argument.starts_with(print_option)) {

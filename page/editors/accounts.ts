@@ -5,6 +5,7 @@ import { newAccount, sameId } from "../state/doc";
 import { A, commit, S } from "../state/store";
 import type { Account } from "../state/types";
 import { byId } from "../shell/dom";
+import { ask, type Question } from "../shell/ask";
 
 export function routingHint(): void {
   const hint = byId("routingHint");
@@ -37,9 +38,14 @@ export function accountLike(source: Account): Account {
   return account;
 }
 
-export function deleteQuestion(name: string, checks: number): string {
+export function deleteQuestion(name: string, checks: number): Question {
   const clause = checks === 0 ? "" : ` and its ${checks} recorded check${checks === 1 ? "" : "s"}`;
-  return `Delete ${name}${clause}? Download a backup first if you might need it.`;
+  return {
+    title: `Delete ${name}${clause}?`,
+    body: ["Download a backup first if you might need it."],
+    confirm: "Delete Account",
+    destructive: true,
+  };
 }
 
 function addAccount(): void {
@@ -53,14 +59,16 @@ function addAccount(): void {
   name?.select();
 }
 
-function deleteAccount(): void {
+async function deleteAccount(): Promise<void> {
   if (S.accounts.length <= 1) {
     window.alert("You need at least one account. Rename this one instead.");
     return;
   }
   const a = A();
   const count = S.checks.filter((c) => sameId(c.acctId, a.id)).length;
-  if (!window.confirm(deleteQuestion(a.name, count))) return;
+  if (!(await ask(deleteQuestion(a.name, count)))) return;
+  // The account asked about, even if another window's reload changed the list meanwhile.
+  if (!S.accounts.some((x) => sameId(x.id, a.id)) || S.accounts.length <= 1) return;
   commit((doc) => {
     doc.checks = doc.checks.filter((c) => !sameId(c.acctId, a.id));
     if (doc.run) doc.run = doc.run.filter((c) => !sameId(c.acctId, a.id));
@@ -71,5 +79,5 @@ function deleteAccount(): void {
 
 export function bindAccounts(): void {
   byId("btnAddAcct").addEventListener("click", addAccount);
-  byId("btnDelAcct").addEventListener("click", deleteAccount);
+  byId("btnDelAcct").addEventListener("click", () => void deleteAccount());
 }

@@ -8,6 +8,7 @@ import type { TextLine } from "../state/types";
 import { cssString, userFamily } from "../compose/fonts";
 import { addFace } from "../compose/micr";
 import { all, byId, refill, showImage } from "../shell/dom";
+import { ask } from "../shell/ask";
 import { bindUpload, readAsDataUrl, UPLOAD_LIMIT } from "../shell/files";
 import {
   LOGO_MAX_HEIGHT, LOGO_MAX_WIDTH, fontFileName, fontOptions, newTextLine, removeFontEntry, resetWording, shrunkSize, takeLogo,
@@ -170,11 +171,17 @@ async function addFontFile(file: File): Promise<void> {
   }, ["fonts"]);
 }
 
-function removeFontFile(e: Event): void {
+async function removeFontFile(e: Event): Promise<void> {
   const id = (e.target as Element).closest<HTMLElement>("[data-fdel]")?.dataset.fdel;
   const entry = id === undefined ? undefined : fontEntries().find((f) => String(f.id) === id);
   if (!entry) return;
-  if (!window.confirm(`Remove ${String(entry.name)}? Anything using it will switch to a standard font.`)) return;
+  const removing = await ask({
+    title: `Remove ${String(entry.name)}?`,
+    body: ["Anything using it will switch to a standard font."],
+    confirm: "Remove Font",
+    destructive: true,
+  });
+  if (!removing) return;
   commit((doc) => removeFontEntry(doc.fonts, String(entry.id)), ["fonts"]);
 }
 

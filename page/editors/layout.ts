@@ -8,6 +8,7 @@ import { buildSheet } from "../compose/sheet";
 import { ALIGNMENT_JOB_NAME, printSheet } from "../compose/print";
 import { registerMicr } from "../compose/micr";
 import { all, byId, refill, showImage, statusLine } from "../shell/dom";
+import { ask } from "../shell/ask";
 import { bindUpload, readAsDataUrl, UPLOAD_LIMIT } from "../shell/files";
 import { printAllowed } from "../shell/terms";
 import { alignmentDraft, fieldRows, layoutVisibility, micrHintText, resetFieldPositions } from "./layout-rules";
@@ -58,8 +59,14 @@ export function showSignature(): void {
   showImage("sigThumb", A().signature);
 }
 
-function resetPositions(): void {
-  if (!window.confirm("Put every field back to its default position for this account?")) return;
+async function resetPositions(): Promise<void> {
+  const resetting = await ask({
+    title: "Put every field back to its default position for this account?",
+    body: ["Positions kept for the account's other check formats, the logo and extra text lines stay as they are."],
+    confirm: "Reset Positions",
+    destructive: true,
+  });
+  if (!resetting) return;
   commit(() => resetFieldPositions(A()), ["fields"]);
 }
 

@@ -8,6 +8,7 @@ import {
 import { A, commit, S } from "../state/store";
 import type { PpTemplate } from "../state/types";
 import { all, byId, isBeingEdited, refill, statusLine } from "../shell/dom";
+import { ask } from "../shell/ask";
 import { download } from "./download";
 import { markSent, positivePayFile, ppExportResult, ppFileName, type PpRange } from "./positive-pay";
 import { bindRecords, renderRecords } from "./pp-records-editor";
@@ -246,10 +247,17 @@ export function bindPositivePay(): void {
     const ready = byId<HTMLSelectElement>("ppReady").value;
     changeTemplates(() => addTemplate(A(), ready, uid()));
   });
-  byId("btnPpDelete").addEventListener("click", () => {
+  byId("btnPpDelete").addEventListener("click", async () => {
     const a = A();
     const t = chosen();
-    if (!t || !window.confirm(`Delete the bank format "${t.name}"?`)) return;
+    if (!t) return;
+    const deleting = await ask({
+      title: `Delete the bank format "${t.name}"?`,
+      body: [],
+      confirm: "Delete Format",
+      destructive: true,
+    });
+    if (!deleting) return;
     changeTemplates(() => {
       a.ppTemplates = a.ppTemplates.filter((x) => x !== t);
       a.ppTemplateId = a.ppTemplates[0]?.id ?? "";

@@ -233,8 +233,17 @@ function editRow(r: CheckRecord): void {
   msg(`Loaded check ${r.no}. Change the number if you're printing it on a new check.`);
 }
 
-function toggleVoid(r: CheckRecord): void {
-  if (r.status !== "void" && !window.confirm(`Void check ${r.no} to ${r.payee}?`)) return;
+export function voidQuestion(r: Pick<CheckRecord, "no" | "payee">): Question {
+  return {
+    title: `Void check ${r.no} to ${r.payee}?`,
+    body: ["It stays in the register, marked void, and Restore brings it back."],
+    confirm: `Void Check ${r.no}`,
+    destructive: true,
+  };
+}
+
+async function toggleVoid(r: CheckRecord): Promise<void> {
+  if (r.status !== "void" && !(await ask(voidQuestion(r)))) return;
   commit(() => {
     r.status = r.status === "void" ? "printed" : "void";
   }, ["checks"]);

@@ -5,6 +5,7 @@ import { A, commit, S } from "../state/store";
 import { buildChecksSheet, sheetLayoutFor } from "../compose/sheet";
 import { checksJobName } from "../compose/print";
 import { all, byId } from "../shell/dom";
+import { ask } from "../shell/ask";
 import { renderPreview } from "../shell/render";
 import { printAllowed } from "../shell/terms";
 import type { CheckDraft, RunCheck } from "../state/types";
@@ -17,7 +18,7 @@ import {
   type RunJob, type SpoiledChoice,
 } from "./run";
 import { fitProblem, validate } from "./validate";
-import { clearForm, draftToPrint, offeredNo } from "./write";
+import { clearForm, draftToPrint, offeredNo, printAgainQuestion } from "./write";
 
 type Field = HTMLInputElement | HTMLTextAreaElement;
 const field = (id: string) => byId<Field>(id);
@@ -53,13 +54,13 @@ export function renderRunList(): void {
     `<tfoot><tr><td colspan="2">Total</td><td class="amt">$${esc(money(total))}</td><td></td></tr></tfoot>`;
 }
 
-function addClicked(): void {
+async function addClicked(): Promise<void> {
   if (pendingPrint()) return;
   const a = A();
   // Two checks of one job cannot share a number.
   const inRun = (c: CheckDraft) => (runOf(S, a.id).some((r) => r.no === c.no) ? `Check ${c.no} is already in the run. Change the number.` : "");
-  const c = draftToPrint(a, inRun);
-  if (!c) return;
+  const c = await draftToPrint(a, inRun);
+  if (!c || pendingPrint()) return;
   const savePayee = byId<HTMLInputElement>("cSavePayee").checked;
   commit((doc) => addToRun(doc, a, c, savePayee), ["run"]);
   clearForm();
@@ -91,7 +92,7 @@ function editClicked(id: string): void {
   msg(`The check to ${r.payee} is back in the form. Add it to the run again when it's ready.`);
 }
 
-function printRun(): void {
+async function printRun(): Promise<void> {
   if (pendingPrint()) return;
   if (!printAllowed()) return;
   const a = A();
@@ -110,7 +111,7 @@ function printRun(): void {
     const question = again.length === 1
       ? `Check ${again[0]} is already in the register for ${a.name}. Print it again?`
       : `${checksPhrase(again)} are already in the register for ${a.name}. Print them again?`;
-    if (!window.confirm(question)) return;
+    if (!(await ask(printAgainQuestion(question))) || pendingPrint()) return;
   }
   const job: RunJob = { acctId: a.id, checks: run.map((c) => ({ ...c })) };
   const sheets = planSheets(a, job.checks.length).map((sheet) =>

@@ -5,6 +5,7 @@ import type { Account, CheckDraft } from "../state/types";
 import { buildSheet, sheetLayoutFor } from "../compose/sheet";
 import { checksJobName } from "../compose/print";
 import { byId, showTab } from "../shell/dom";
+import { ask, type Question } from "../shell/ask";
 import { renderPreview } from "../shell/render";
 import { printAllowed } from "../shell/terms";
 import { formCheck, messageEvent, msg } from "./form";
@@ -86,7 +87,7 @@ const checkFlow: PrintFlow<"check"> = {
  * again only when the user says so. `refuse`
  * adds a caller's own reason, tested after the rules and before the question.
  */
-export function draftToPrint(a: Account, refuse: (c: CheckDraft) => string = () => ""): CheckDraft | null {
+export async function draftToPrint(a: Account, refuse: (c: CheckDraft) => string = () => ""): Promise<CheckDraft | null> {
   const c = formCheck();
   const own = refuse(c);
   const problem = refusalOf(a, c) ?? fitRefusal(sheetLayoutFor(a, c, "print").fit) ?? (own ? { message: own } : null);
@@ -97,20 +98,29 @@ export function draftToPrint(a: Account, refuse: (c: CheckDraft) => string = () 
     return null;
   }
   msg("");
-  if (liveRecord(S.checks, a.id, c.no) &&
-      !window.confirm(`Check ${c.no} is already in the register for ${a.name}. Print it again?`)) {
+  if (liveRecord(S.checks, a.id, c.no) && !(await ask(printAgainQuestion(`Check ${c.no} is already in the register for ${a.name}. Print it again?`)))) {
     return null;
   }
   return c;
 }
 
-export function printCheck(): void {
+/** The question before printing numbers that are already in the register. */
+export function printAgainQuestion(title: string): Question {
+  return {
+    title,
+    body: ["Printing again makes a second check with the same number, which a bank would pay as well."],
+    confirm: "Print Again",
+  };
+}
+
+export async function printCheck(): Promise<void> {
   // One pending print: a second press before the answer would replace what gets recorded.
   if (pendingPrint()) return;
   if (!printAllowed()) return;
   const a = A();
-  const c = draftToPrint(a);
-  if (!c) return;
+  const c = await draftToPrint(a);
+  // The question may have been open while another print started.
+  if (!c || pendingPrint()) return;
   const print: PendingPrint = { acctId: a.id, c, savePayee: byId<HTMLInputElement>("cSavePayee").checked };
   printThenAsk(checkFlow, { kind: "check", print }, buildSheet(a, c, "print"), checksJobName([c.no]));
 }

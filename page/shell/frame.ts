@@ -5,6 +5,7 @@ import { sameId } from "../state/doc";
 import { FORMATS, FORMAT_ORDER } from "../compose/geometry";
 import { messageEvent } from "../records/form";
 import { all, byId, showTab } from "./dom";
+import { hasHost, invoke } from "./host";
 import { renderPreview, renderRegister } from "./render";
 
 export function renderAcctSelect(): void {
@@ -223,6 +224,11 @@ export function bindFrame(): void {
   byId("menuAbout").addEventListener("click", () => {
     closeFileMenu();
     const about = byId<HTMLDialogElement>("aboutDlg");
-    if (!about.open) about.showModal();
+    const showOwn = () => {
+      if (!about.open) about.showModal();
+    };
+    // The desktop's own About dialog, with the licences and credits; the page's stands in for it.
+    if (hasHost()) invoke("show_about").catch(showOwn);
+    else showOwn();
   });
 }

@@ -2,6 +2,7 @@
 // lives in a file with five earlier copies and room for 50 MB; in a plain browser the page keeps
 // the web view's local storage, which refuses anything past 5 MiB.
 import { flushSave, LS, setMedium, type Medium } from "../state/store";
+import { ask } from "./ask";
 import { startedFromCopyNote } from "./start-note";
 
 export type CommandName =
@@ -15,7 +16,9 @@ export type CommandName =
   | "decrypt_backup"
   | "open_payments"
   | "print_title"
-  | "measure_photo";
+  | "measure_photo"
+  | "ask_question"
+  | "show_about";
 
 interface MessageHandler {
   postMessage(message: unknown): Promise<unknown>;
@@ -64,13 +67,17 @@ let offeredReload = false;
  * Another window recorded something this window has not seen: reloading shows it, and saving
  * over it would lose it. Asked once; until the reload every save is refused the same way.
  */
-function changedElsewhere(): boolean {
+async function changedElsewhere(): Promise<boolean> {
   if (offeredReload) return false;
   offeredReload = true;
-  const reload = window.confirm(
-    "Your checks and accounts were changed in another Pennaloft window since this one opened them. " +
-      "Reload to see those changes? This window's latest change was not saved, so nothing was written over them.",
-  );
+  const reload = await ask({
+    title: "Reload to see the changes made in another window?",
+    body: [
+      "Your checks and accounts were changed in another Pennaloft window since this one opened them.",
+      "This window's latest change was not saved, so nothing was written over them.",
+    ],
+    confirm: "Reload",
+  });
   if (reload) window.location.reload();
   return reload;
 }
@@ -173,7 +180,7 @@ export async function prepareStorage(): Promise<void> {
       try {
         await invoke("store_save", { document: next });
       } catch (error) {
-        if (error instanceof HostError && error.code === "changed_on_disk" && changedElsewhere()) return;
+        if (error instanceof HostError && error.code === "changed_on_disk" && (await changedElsewhere())) return;
         throw error;
       }
     },

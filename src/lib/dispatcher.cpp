@@ -23,6 +23,7 @@ Answer answer_of(Status status)
 
 struct Context {
     FileDialogs& dialogs;
+    WindowDialogs& window_dialogs;
     FileWorker& worker;
 };
 
@@ -139,8 +140,19 @@ void run_measure_photo(Call&, Context& context, ReplyHandle reply)
     measure_photo_command(context.dialogs, context.worker, std::move(reply));
 }
 
+void run_ask_question(Call& call, Context& context, ReplyHandle reply)
+{
+    ask_question(call.question, context.window_dialogs, std::move(reply));
+}
+
+void run_show_about(Call&, Context& context, ReplyHandle reply)
+{
+    context.window_dialogs.show_about();
+    reply->answer(Value::null());
+}
+
 // What a command is refused without, before it runs.
-enum class Needs { Nothing, Document, CopyNumber, Title };
+enum class Needs { Nothing, Document, CopyNumber, Title, Question };
 
 struct Command {
     std::string_view name;
@@ -161,6 +173,10 @@ constexpr std::array commands{
     Command{"open_payments", Needs::Nothing, run_open_payments},
     Command{"print_title", Needs::Title, run_print_title},
     Command{"measure_photo", Needs::Nothing, run_measure_photo},
+    // question: {heading, body: [paragraph, ...], confirm, destructive, cancel?}; answers true
+    // when the user chose the action, false for Cancel.
+    Command{"ask_question", Needs::Question, run_ask_question},
+    Command{"show_about", Needs::Nothing, run_show_about},
 };
 
 bool is_copy_number(const std::optional<double>& number)
@@ -211,7 +227,11 @@ void Dispatcher::dispatch(Call call, ReplyHandle reply)
                                            ErrorCode::bad_request});
     if (command->needs == Needs::Title && !call.title)
         return reply->answer(Error{call.name + " needs a title given as text.", ErrorCode::bad_request});
-    Context context{m_dialogs, m_worker};
+    if (command->needs == Needs::Question && call.question_kind == ArgumentKind::NotUnicode)
+        return reply->answer(Error{call.name + " was given a question with text that is not valid Unicode.", ErrorCode::bad_request});
+    if (command->needs == Needs::Question && call.question_kind != ArgumentKind::Text)
+        return reply->answer(Error{call.name + " needs a question given as an object.", ErrorCode::bad_request});
+    Context context{m_dialogs, m_window_dialogs, m_worker};
     command->run(call, context, std::move(reply));
 }
 

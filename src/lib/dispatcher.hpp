@@ -7,6 +7,7 @@
 #include "document_text.hpp"
 #include "file_dialog.hpp"
 #include "file_worker.hpp"
+#include "question.hpp"
 #include "reply.hpp"
 
 #include <memory>
@@ -28,12 +29,19 @@ struct Call {
     // args.passphrase, only with ArgumentKind::Text; shared, so that it exists once and is wiped
     // when the last holder lets go.
     std::shared_ptr<const Passphrase> passphrase = nullptr;
+    // args.question as plain data (texts, numbers, true/false, lists, objects), only with
+    // ArgumentKind::Text; NotText when it holds anything else, NotUnicode when a text in it does.
+    ArgumentKind question_kind = ArgumentKind::Missing;
+    Value question = Value::null();
 };
 
 class Dispatcher {
 public:
     // Every command that reads or writes a file runs on worker, in the order of the calls.
-    Dispatcher(FileDialogs& dialogs, FileWorker& worker) : m_dialogs(dialogs), m_worker(worker) {}
+    Dispatcher(FileDialogs& dialogs, WindowDialogs& window_dialogs, FileWorker& worker)
+        : m_dialogs(dialogs), m_window_dialogs(window_dialogs), m_worker(worker)
+    {
+    }
 
     // Answers through reply exactly once: at once for a refused call, otherwise when the file
     // work is done or a dialog closes.
@@ -41,6 +49,7 @@ public:
 
 private:
     FileDialogs& m_dialogs;
+    WindowDialogs& m_window_dialogs;
     FileWorker& m_worker;
 };
 

@@ -92,6 +92,36 @@ export async function storedDoc(page: Page): Promise<any> {
   return text === null ? null : JSON.parse(text);
 }
 
+/** What the page's question dialog asked, as a user reads it. */
+export interface Asked {
+  title: string;
+  body: string[];
+  confirm: string;
+  /** The confirming button is styled as destroying or replacing data. */
+  destructive: boolean;
+  /** The whole question as one text: title, then the body's paragraphs. */
+  text: string;
+}
+
+/** Waits for the page's question dialog, reads it, and answers with the action's button or Cancel. */
+export async function answerQuestion(page: Page, confirm: boolean): Promise<Asked> {
+  const dialog = page.locator("#askDlg");
+  await expect(dialog).toBeVisible();
+  const title = (await dialog.locator("#askTitle").textContent()) ?? "";
+  const body = await dialog.locator("#askBody p").allTextContents();
+  const button = dialog.locator("#askConfirm");
+  const asked = {
+    title,
+    body,
+    confirm: (await button.textContent()) ?? "",
+    destructive: (await button.getAttribute("class"))?.split(" ").includes("danger") ?? false,
+    text: [title, ...body].join(" "),
+  };
+  await (confirm ? button : dialog.locator("#askCancel")).click();
+  await expect(dialog).toBeHidden();
+  return asked;
+}
+
 /** Collects the texts of alerts and confirms, answering every confirm as told. */
 export function answerDialogs(page: Page, accept = true): string[] {
   const seen: string[] = [];

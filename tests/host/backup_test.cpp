@@ -41,6 +41,7 @@ struct Outcome {
 class BackupTest : public DataHomeTest {
 protected:
     ScriptedDialogs dialogs;
+    HeldWindowDialogs window_dialogs;
     MainLoop main_loop;
     // Started at the first call: a mount namespace belongs to the thread that entered it, so a
     // worker started before a test made its fault (a read-only folder) would not meet it.
@@ -59,7 +60,7 @@ protected:
             }
             if (!dispatcher) {
                 worker.emplace(data(), main_loop.poster());
-                dispatcher.emplace(dialogs, *worker);
+                dispatcher.emplace(dialogs, window_dialogs, *worker);
             }
             dispatcher->dispatch(std::move(call), make_reply([&outcome](Answer answer) {
                 ++outcome.answers;
@@ -211,7 +212,7 @@ TEST_F(BackupTest, APassphraseThatCannotBeUsedWritesNoPlainBackup)
         if (kind == ArgumentKind::Text)
             export_call.passphrase = std::make_shared<const Passphrase>("");
         worker.emplace(data(), main_loop.poster());
-        Dispatcher dispatcher(dialogs, *worker);
+        Dispatcher dispatcher(dialogs, window_dialogs, *worker);
         dispatcher.dispatch(std::move(export_call), make_reply([&outcome](Answer answer) {
             ++outcome.answers;
             outcome.last = std::move(answer);

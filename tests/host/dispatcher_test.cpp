@@ -18,9 +18,10 @@ public:
 class DispatcherTest : public DataHomeTest {
 protected:
     HeldDialogs dialogs;
+    HeldWindowDialogs window_dialogs;
     MainLoop main_loop;
     FileWorker worker{data(), main_loop.poster()};
-    Dispatcher dispatcher{dialogs, worker};
+    Dispatcher dispatcher{dialogs, window_dialogs, worker};
     std::vector<Answer> answers;
 
     // Runs the main loop until count answers have come.
@@ -192,7 +193,7 @@ TEST_F(DispatcherTest, StoppingTheWorkerFinishesTheQueuedSaves)
 {
     {
         FileWorker closing{data(), main_loop.poster()};
-        Dispatcher last_calls{dialogs, closing};
+        Dispatcher last_calls{dialogs, window_dialogs, closing};
         for (int number = 1; number <= 10; ++number)
             last_calls.dispatch(Call{"store_save", ArgumentKind::Text, "{\"v\":" + std::to_string(number) + "}"},
                                 collect());
@@ -207,7 +208,7 @@ TEST_F(DispatcherTest, DataFolderPathThatIsNotUnicodeIsShownWithReplacementChara
 {
     fs::path odd = scratch() / "caf\xE9";
     FileWorker odd_worker{odd / "Pennaloft", main_loop.poster()};
-    Dispatcher odd_dispatcher{dialogs, odd_worker};
+    Dispatcher odd_dispatcher{dialogs, window_dialogs, odd_worker};
     odd_dispatcher.dispatch(Call{"store_dir", ArgumentKind::Missing, {}}, collect());
     settle(1);
     ASSERT_TRUE(answers.at(0).ok());

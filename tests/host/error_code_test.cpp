@@ -33,6 +33,7 @@ public:
     using DataHomeTest::scratch;
 
     AnsweringDialogs dialogs;
+    HeldWindowDialogs window_dialogs;
     MainLoop main_loop;
     // Started at the first call, after the test made its fault (a mount belongs to the thread
     // that made it).
@@ -44,7 +45,7 @@ public:
     {
         if (!dispatcher) {
             worker.emplace(data(), main_loop.poster());
-            dispatcher.emplace(dialogs, *worker);
+            dispatcher.emplace(dialogs, window_dialogs, *worker);
         }
         if (chosen)
             dialogs.answers.push_back(*chosen);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "file_worker.hpp"
+#include "question.hpp"
 
 #include <condition_variable>
 #include <deque>
@@ -61,6 +62,24 @@ private:
     std::condition_variable m_posted;
     std::deque<std::function<void()>> m_queue;
     std::vector<std::thread::id> m_posters;
+};
+
+// The window's dialogs as a user who has not answered yet: questions are kept with their answer
+// callbacks until the test answers them.
+class HeldWindowDialogs final : public WindowDialogs {
+public:
+    std::vector<Question> asked;
+    std::vector<Answered> open;
+    int abouts_shown = 0;
+    bool here = true;
+
+    void ask(const Question& question, Answered answered) override
+    {
+        asked.push_back(question);
+        open.push_back(std::move(answered));
+    }
+    void show_about() override { ++abouts_shown; }
+    bool asks_questions() const override { return here; }
 };
 
 std::string read_bytes(const fs::path& path);

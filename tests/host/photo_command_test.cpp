@@ -27,6 +27,7 @@ public:
 class PhotoCommandTest : public DataHomeTest {
 protected:
     OneAnswerDialogs dialogs;
+    HeldWindowDialogs window_dialogs;
     MainLoop main_loop;
     std::optional<FileWorker> worker;
     std::optional<Dispatcher> dispatcher;
@@ -36,7 +37,7 @@ protected:
         std::optional<Answer> got;
         if (!dispatcher) {
             worker.emplace(data(), main_loop.poster());
-            dispatcher.emplace(dialogs, *worker);
+            dispatcher.emplace(dialogs, window_dialogs, *worker);
         }
         Call request;
         request.name = "measure_photo";

@@ -6,6 +6,7 @@
 #include "file_worker.hpp"
 #include "page_accessibility.hpp"
 #include "webview.hpp"
+#include "window_dialogs.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@ struct Host {
     const HostOptions* options;
     GtkWindow* window; // owned by the application; null until the first activation
     std::unique_ptr<GtkFileDialogs> dialogs;
+    std::unique_ptr<GtkWindowDialogs> window_dialogs;
     // Outlives the dispatcher; going last, it finishes the writes still queued.
     std::unique_ptr<FileWorker> worker;
     std::unique_ptr<Dispatcher> dispatcher;
@@ -148,6 +150,10 @@ void activate_cb(GtkApplication* application, gpointer data)
     gtk_window_set_icon_name(GTK_WINDOW(window), application_id);
 
     host->dialogs = std::make_unique<GtkFileDialogs>(GTK_WINDOW(window));
+    // A WebDriver session sees only the page: it answers the page's own question dialog.
+    bool page_asks = host->options->automation || host->options->questions_on_page;
+    host->window_dialogs = std::make_unique<GtkWindowDialogs>(
+        GTK_WINDOW(window), page_asks ? GtkWindowDialogs::Questions::OnPage : GtkWindowDialogs::Questions::Here);
     // Looked up once: every file of the store is in this folder for the life of the program.
     auto folder = data_folder();
     if (!folder) {
@@ -157,7 +163,7 @@ void activate_cb(GtkApplication* application, gpointer data)
         return;
     }
     host->worker = std::make_unique<FileWorker>(std::move(*folder), post_to_main);
-    host->dispatcher = std::make_unique<Dispatcher>(*host->dialogs, *host->worker);
+    host->dispatcher = std::make_unique<Dispatcher>(*host->dialogs, *host->window_dialogs, *host->worker);
     auto view = create_web_view(GTK_WINDOW(window), *host->dispatcher, *host->dialogs, *host->worker, *host->options);
     if (!view) {
         host->failure = view.error().message;
@@ -218,7 +224,7 @@ gint handle_local_options_cb(GApplication*, GVariantDict* options, gpointer)
 
 int run_app(const HostOptions& options, int argc, char** argv)
 {
-    Host host{&options, nullptr, nullptr, nullptr, nullptr, {}};
+    Host host{&options, nullptr, nullptr, nullptr, nullptr, nullptr, {}};
     // Unique per user through the session bus: a second start asks the first to show its window
     // and ends. Without a session bus every start stands alone, as GLib decides.
     g_autoptr(GtkApplication) application = gtk_application_new(application_id, G_APPLICATION_DEFAULT_FLAGS);

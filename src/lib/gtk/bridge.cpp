@@ -63,6 +63,71 @@ void read_passphrase(JSCValue* value, Call& call)
         sodium_memzero(const_cast<char*>(data), size);
 }
 
+// A question is two levels deep; the limits only keep a malformed message from holding the main
+// thread (a sparse array of a billion items) or the stack.
+constexpr int plain_depth_limit = 8;
+constexpr guint plain_list_limit = 1000;
+
+// Plain data (texts, numbers, true/false, null, lists, objects) into out. A member left
+// undefined counts as not sent, as JSON would have it.
+ArgumentKind read_plain(JSCValue* value, Value& out, int depth = 0)
+{
+    if (jsc_value_is_string(value)) {
+        if (!is_well_formed(value))
+            return ArgumentKind::NotUnicode;
+        out = Value::text(string_bytes(value));
+        return ArgumentKind::Text;
+    }
+    if (jsc_value_is_boolean(value)) {
+        out = Value::boolean(jsc_value_to_boolean(value));
+        return ArgumentKind::Text;
+    }
+    if (jsc_value_is_number(value)) {
+        out = Value::number(jsc_value_to_double(value));
+        return ArgumentKind::Text;
+    }
+    if (jsc_value_is_null(value)) {
+        out = Value::null();
+        return ArgumentKind::Text;
+    }
+    if (depth >= plain_depth_limit)
+        return ArgumentKind::NotText;
+    if (jsc_value_is_array(value)) {
+        g_autoptr(JSCValue) length = jsc_value_object_get_property(value, "length");
+        double count = jsc_value_is_number(length) ? jsc_value_to_double(length) : -1;
+        if (count < 0 || count > plain_list_limit)
+            return ArgumentKind::NotText;
+        Value::List items;
+        for (guint index = 0; index < static_cast<guint>(count); ++index) {
+            g_autoptr(JSCValue) item = jsc_value_object_get_property_at_index(value, index);
+            Value read;
+            if (auto kind = read_plain(item, read, depth + 1); kind != ArgumentKind::Text)
+                return kind;
+            items.push_back(std::move(read));
+        }
+        out = Value::list(std::move(items));
+        return ArgumentKind::Text;
+    }
+    if (jsc_value_is_object(value) && !jsc_value_is_function(value)) {
+        g_auto(GStrv) names = jsc_value_object_enumerate_properties(value);
+        Value::Object members;
+        for (guint index = 0; names && names[index]; ++index) {
+            if (index >= plain_list_limit)
+                return ArgumentKind::NotText;
+            g_autoptr(JSCValue) property = jsc_value_object_get_property(value, names[index]);
+            if (jsc_value_is_undefined(property))
+                continue;
+            Value read;
+            if (auto kind = read_plain(property, read, depth + 1); kind != ArgumentKind::Text)
+                return kind;
+            members.push_back(Member{names[index], std::move(read)});
+        }
+        out = Value::object(std::move(members));
+        return ArgumentKind::Text;
+    }
+    return ArgumentKind::NotText;
+}
+
 // The message comes from the web process: read only what is needed, and only as the types
 // expected, before anything runs.
 Call read_call(JSCValue* message)
@@ -97,6 +162,9 @@ Call read_call(JSCValue* message)
         call.title = string_bytes(title);
     g_autoptr(JSCValue) passphrase = jsc_value_object_get_property(arguments, "passphrase");
     read_passphrase(passphrase, call);
+    g_autoptr(JSCValue) question = jsc_value_object_get_property(arguments, "question");
+    if (!jsc_value_is_undefined(question))
+        call.question_kind = read_plain(question, call.question);
     return call;
 }
 

@@ -22,6 +22,9 @@ struct HostOptions {
     // The page's console messages go to standard error (WebKit writes them there), where a
     // benchmark reads its figures.
     bool print_console = false;
+    // The page's questions before an action in its own dialog instead of GTK's, where a test
+    // answers them through the page.
+    bool questions_on_page = false;
 };
 
 } // namespace pennaloft

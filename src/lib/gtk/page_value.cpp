@@ -10,6 +10,8 @@ JSCValue* to_javascript(JSCContext* context, const Value& value)
     }
     if (const auto* number = value.as_number())
         return jsc_value_new_number(context, *number);
+    if (const auto* yes = value.as_boolean())
+        return jsc_value_new_boolean(context, *yes);
     if (const auto* members = value.as_object()) {
         JSCValue* object = jsc_value_new_object(context, nullptr, nullptr);
         for (const auto& member : *members) {

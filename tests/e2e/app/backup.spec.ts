@@ -99,7 +99,8 @@ test("an encrypted backup goes out and comes back through the dialogs; a wrong p
       }
     }, 100);`,
   );
-  program = startProgram(testProgram, [`--run-after-load=${importScript}`], home);
+  // The script answers the replace question in the page's own dialog.
+  program = startProgram(testProgram, [`--run-after-load=${importScript}`, "--questions-on-page"], home);
   try {
     const main = await windowTitled("Pennaloft");
     const chooser = await windowTitled("Select File");

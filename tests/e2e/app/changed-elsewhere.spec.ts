@@ -24,10 +24,16 @@ test("a save over a state file another window changed is refused; reloading show
     box.value = "12 Quay Street";
     box.dispatchEvent(new Event("input", { bubbles: true }));
     window.pennaloftFlush && window.pennaloftFlush();`);
-  const question = await driver.wait(async () => driver.switchTo().alert().catch(() => null), 20_000, "no question");
-  expect(await question!.getText()).toContain("changed in another Pennaloft window");
+  // Under WebDriver the page asks with its own question dialog.
+  await driver.wait(async () => driver.executeScript(`return document.getElementById("askDlg").open`), 20_000, "no question");
+  const asked: string[] = await driver.executeScript(
+    `return [document.getElementById("askTitle").textContent, document.getElementById("askBody").textContent, document.getElementById("askConfirm").textContent]`,
+  );
+  expect(asked[0]).toBe("Reload to see the changes made in another window?");
+  expect(asked[1]).toContain("changed in another Pennaloft window");
+  expect(asked[2]).toBe("Reload");
   expect(readFileSync(state, "utf8")).toBe(written);
-  await question!.accept();
+  await driver.executeScript(`document.getElementById("askConfirm").click()`);
 
   await driver.wait(
     async () => (await driver.executeScript(`return document.getElementById("acctSelect")?.selectedOptions[0]?.textContent ?? ""`)) === "Renamed In The Other Window",

@@ -3,7 +3,7 @@
 // preview at once, and user text shown as text wherever it lands.
 import { readFileSync } from "node:fs";
 import type { Page } from "@playwright/test";
-import { test, expect, openApp, docWith, storedDoc, answerDialogs } from "../fixtures";
+import { test, expect, openApp, docWith, storedDoc, answerDialogs, answerQuestion } from "../fixtures";
 
 const DESIGN_SHEET = "#tab-design .preview-wrap .sheet";
 const HOSTILE = `<img src=x onerror="document.title='hit'">"'&amp;`;
@@ -328,20 +328,16 @@ test.describe("font files", () => {
     await expect.poll(() => glyphWidth(page)).toBeLessThan(mono * 0.6);
     expect(await faceLoaded(page, `SVF_${entry.id}`)).toBe(true);
 
-    const asked: string[] = [];
-    let answer = false;
-    page.on("dialog", async (d) => {
-      asked.push(d.message());
-      if (answer) await d.accept();
-      else await d.dismiss();
-    });
     await page.locator("#fontList").getByRole("button", { name: "Remove" }).click();
-    await expect.poll(() => asked.length).toBe(1);
+    const refused = await answerQuestion(page, false);
     expect((await storedDoc(page)).fonts).toHaveLength(1);
-    answer = true;
     await page.locator("#fontList").getByRole("button", { name: "Remove" }).click();
+    const taken = await answerQuestion(page, true);
     await expect(page.locator("#fontList .fontrow")).toHaveCount(0);
-    expect(asked).toEqual(Array(2).fill("Remove MyFont.Bold? Anything using it will switch to a standard font."));
+    for (const asked of [refused, taken]) {
+      expect(asked.text).toBe("Remove MyFont.Bold? Anything using it will switch to a standard font.");
+      expect(asked).toMatchObject({ confirm: "Remove Font", destructive: true });
+    }
     const stored = await storedDoc(page);
     expect([stored.fonts, stored.accounts[0].valueFont]).toEqual([[], choice]);
     // The select shows no choice, and the values print in the standard fallback again.

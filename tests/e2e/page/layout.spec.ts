@@ -3,7 +3,7 @@
 // the MICR font, each change stored and shown on the preview at once.
 import { readFileSync } from "node:fs";
 import type { Page } from "@playwright/test";
-import { test, expect, openApp, docWith, storedDoc, answerDialogs } from "../fixtures";
+import { test, expect, openApp, docWith, storedDoc, answerDialogs, answerQuestion } from "../fixtures";
 
 const PNG_1PX = Buffer.from(
   "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=", "base64");
@@ -96,19 +96,17 @@ test.describe("edits land on the preview and in storage at once", () => {
   test("Reset field positions asks, and resets only the current format group", async ({ page }) => {
     const wallet = { payee: { x: 3, y: 3 } };
     await openLayout(page, { layout: "top", fieldsBy: { biz: { payee: { x: 4, y: 4 } }, wallet }, logoPos: { x: 1, y: 1, h: 0.5 } });
-    const answers: boolean[] = [false, true];
-    const asked: string[] = [];
-    page.on("dialog", async (d) => {
-      asked.push(d.message());
-      if (answers.shift()) await d.accept();
-      else await d.dismiss();
-    });
     await page.click("#btnResetPos");
-    await expect.poll(() => asked.length).toBe(1);
+    const refused = await answerQuestion(page, false);
     await expect(page.getByRole("spinbutton", { name: "Pay to across" })).toHaveValue("4");
     await page.click("#btnResetPos");
+    const taken = await answerQuestion(page, true);
     await expect(page.getByRole("spinbutton", { name: "Pay to across" })).toHaveValue("1.2");
-    expect(asked).toEqual(Array(2).fill("Put every field back to its default position for this account?"));
+    for (const asked of [refused, taken]) {
+      expect(asked).toMatchObject({
+        title: "Put every field back to its default position for this account?", confirm: "Reset Positions", destructive: true,
+      });
+    }
     const stored = (await storedDoc(page)).accounts[0];
     expect(stored.fieldsBy.biz.payee).toEqual({ x: 1.2, y: 1.38 });
     expect(stored.fieldsBy.wallet).toEqual(wallet);

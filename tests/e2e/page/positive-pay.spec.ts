@@ -1,5 +1,5 @@
 // The Register's Positive Pay dialog: the file as the bank gets it, the sent marks, the editor.
-import { test, expect, openApp, docWith, storedDoc, answerDialogs } from "../fixtures";
+import { test, expect, openApp, docWith, storedDoc, answerDialogs, answerQuestion } from "../fixtures";
 import type { Page } from "@playwright/test";
 import { readFileSync } from "node:fs";
 
@@ -192,7 +192,6 @@ test("header and trailer records: built field by field in the editor, a too-narr
 
 test("a new format from a ready one, and deleting it after the question", async ({ page }) => {
   await openDialog(page);
-  const asked = answerDialogs(page);
   await page.click("#btnPpEdit");
   await page.selectOption("#ppReady", { label: "Start from Generic CSV" });
   await page.click("#btnPpNew");
@@ -204,7 +203,10 @@ test("a new format from a ready one, and deleting it after the question", async 
   await expect(page.locator("#ppSample")).toContainText('12345678|1002|03/03/2026|999999999.99|"Cafe ""Le Coin"", LLC"|V');
 
   await page.click("#btnPpDelete");
-  await expect.poll(() => asked).toEqual(['Delete the bank format "First National"?']);
+  expect(await answerQuestion(page, false)).toMatchObject({ title: 'Delete the bank format "First National"?', confirm: "Delete Format" });
+  await expect(page.locator("#ppTemplate option:checked")).toHaveText("First National");
+  await page.click("#btnPpDelete");
+  await answerQuestion(page, true);
   await expect(page.locator("#ppTemplate option")).toHaveText(READY_NAMES);
   expect((await storedDoc(page)).accounts[0].ppTemplates).toHaveLength(READY_NAMES.length);
 });

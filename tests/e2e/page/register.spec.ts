@@ -1,5 +1,5 @@
 // The register tab: order, search, totals, the row actions and the CSV file.
-import { test, expect, openApp, docWith, storedDoc, answerDialogs } from "../fixtures";
+import { test, expect, openApp, docWith, storedDoc, answerDialogs, answerQuestion } from "../fixtures";
 import type { Page } from "@playwright/test";
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
@@ -91,28 +91,25 @@ test.describe("register", () => {
 
   test("Void asks first, Restore does not, and neither touches the next number", async ({ page }) => {
     await open(page);
-    const asked: string[] = [];
-    let agree = false;
-    page.on("dialog", (d) => {
-      asked.push(d.message());
-      void (agree ? d.accept() : d.dismiss());
-    });
     const before = await storedDoc(page);
     const row1001 = rows(page).filter({ hasText: "Acme Supply" });
 
     await row1001.getByRole("button", { name: "Void" }).click();
-    await expect.poll(() => asked).toEqual(["Void check 1001 to Acme Supply?"]);
+    // The question's button says what it does; Cancel is what Enter gives.
+    await expect(page.locator("#askCancel")).toBeFocused();
+    const asked = await answerQuestion(page, false);
+    expect(asked).toMatchObject({ title: "Void check 1001 to Acme Supply?", confirm: "Void Check 1001", destructive: true });
     await expect(row1001).not.toHaveClass("void");
     expect(await storedDoc(page)).toEqual(before);
 
-    agree = true;
     await row1001.getByRole("button", { name: "Void" }).click();
+    await answerQuestion(page, true);
     await expect(row1001).toHaveClass("void");
     await expect(total(page)).toHaveText("$19.99");
 
     await rows(page).filter({ hasText: "Bob's Dairy" }).getByRole("button", { name: "Restore" }).click();
     await expect(total(page)).toHaveText("$270.49");
-    expect(asked).toHaveLength(2);
+    await expect(page.locator("#askDlg")).toBeHidden();
     const after = await storedDoc(page);
     expect(after.checks.map((r: { status: string }) => r.status)).toEqual(["void", "printed", "printed", "printed"]);
     expect(after.accounts.map((a: { nextNo: number; slot: number }) => [a.nextNo, a.slot])).toEqual([[1011, 0], [1001, 0]]);
@@ -293,9 +290,8 @@ test("a register of thousands draws only the rows in view; scrolling, search, to
   // All of a short table is drawn: the rows the page holds are the count.
   await expect(page.locator("#regTable")).not.toHaveAttribute("aria-rowcount", /.*/);
   await expect(rows.first()).not.toHaveAttribute("aria-rowindex", /.*/);
-  const seen: string[] = [];
-  page.on("dialog", (d) => (seen.push(d.message()), void d.accept()));
   await rows.first().getByRole("button", { name: "Void" }).click();
+  await answerQuestion(page, true);
   await expect(rows.first()).toHaveClass("void");
   await expect(page.locator("#regTable tfoot")).toContainText("$0.00");
   expect((await storedDoc(page)).checks.find((c: { id: string }) => c.id === "m1234").status).toBe("void");
@@ -347,6 +343,7 @@ test("rows refilled by search, scrolling and voiding show their own check in eve
   }
   await page.fill("#regSearch", "payee 3");
   await page.locator("#regTable tbody tr:not(.pad)").nth(2).getByRole("button", { name: /^(Void|Restore)$/ }).click();
+  if (await page.locator("#askDlg").isVisible()) await answerQuestion(page, true);
   await check("after voiding or restoring a row");
   await page.fill("#regSearch", "");
   await page.locator("#regTable tfoot").scrollIntoViewIfNeeded();

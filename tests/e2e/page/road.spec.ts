@@ -1,7 +1,7 @@
 // One check from the form to the register: validation, the print, the question afterwards and
 // what recording changes. window.print is wrapped only to see what went to the printer; the
 // real call still runs, so the afterprint event and the 400 ms fallback are the page's own.
-import { test, expect, openApp, docWith, storedDoc } from "../fixtures";
+import { test, expect, openApp, docWith, storedDoc, answerQuestion } from "../fixtures";
 import type { Page } from "@playwright/test";
 
 const BAKERY = { id: "a1", name: "Main Street Bakery", routing: "123456780", acct: "12345678", stock: "blank", nextNo: 1001 };
@@ -38,8 +38,9 @@ async function fill(page: Page, form: Form): Promise<void> {
 }
 
 /** Presses Print check and answers the question that follows the print. */
-async function printAndAnswer(page: Page, answer: "yes" | "no" | "escape"): Promise<void> {
+async function printAndAnswer(page: Page, answer: "yes" | "no" | "escape", printAgain = false): Promise<void> {
   await page.click("#btnPrint");
+  if (printAgain) await answerQuestion(page, true);
   const dlg = page.locator("#dlg");
   await expect(dlg).toBeVisible();
   if (answer === "yes") await dlg.getByRole("button", { name: "Yes, record it" }).click();
@@ -230,26 +231,20 @@ test.describe("recording", () => {
       { id: "r3", acctId: "a1", no: "1003", date: "2026-01-04", payee: "Kept", amountCents: 900, memo: "", address: "", itemsText: "", status: "printed", printedAt: "2026-01-04T00:00:00.000Z" },
     ];
     await open(page, { ...BAKERY, nextNo: 1004 }, { checks });
-    const asked: string[] = [];
-    let agree = false;
-    page.on("dialog", (d) => {
-      asked.push(d.message());
-      void (agree ? d.accept() : d.dismiss());
-    });
+    const question = page.locator("#askDlg");
 
     await fill(page, GOOD);
     await page.click("#btnPrint");
-    await expect.poll(() => asked).toEqual(["Check 1001 is already in the register for Main Street Bakery. Print it again?"]);
-    // The page runs this script only once the question has returned and its click has ended.
+    expect(await answerQuestion(page, false)).toMatchObject({
+      title: "Check 1001 is already in the register for Main Street Bakery. Print it again?", confirm: "Print Again", destructive: false,
+    });
     expect(await printed(page)).toEqual([]);
     await expect(page.locator("#dlg")).toBeHidden();
     await expect(page.locator("#formMsg")).toHaveText("");
 
-    // A print that went out despite No would have printed, and left its question pending, before
-    // this one: this press asks again, prints, and is the only sheet.
-    agree = true;
-    await printAndAnswer(page, "yes");
-    expect(asked).toHaveLength(2);
+    // A print that went out despite Cancel would have printed, and left its question pending,
+    // before this one: this press asks again, prints, and is the only sheet.
+    await printAndAnswer(page, "yes", true);
     expect(await printed(page)).toHaveLength(1);
     let doc = await storedDoc(page);
     expect(doc.checks.map((r: { id: string; no: string; payee: string }) => [r.id, r.no, r.payee])).toEqual([
@@ -260,7 +255,7 @@ test.describe("recording", () => {
 
     await fill(page, { ...GOOD, no: "1002", payee: "Reissued" });
     await printAndAnswer(page, "yes");
-    expect(asked).toHaveLength(2);
+    await expect(question).toBeHidden();
     doc = await storedDoc(page);
     expect(doc.checks.map((r: { no: string; status: string; payee: string }) => [r.no, r.status, r.payee])).toEqual([
       ["1001", "printed", "Acme Supply"], ["1002", "void", "Voided"], ["1003", "printed", "Kept"], ["1002", "printed", "Reissued"],

@@ -5,7 +5,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Page } from "@playwright/test";
-import { test, expect, openApp, docWith, storedDoc, answerDialogs } from "../fixtures";
+import { test, expect, openApp, docWith, storedDoc, answerDialogs, answerQuestion } from "../fixtures";
 
 let work = "";
 test.beforeAll(() => { work = mkdtempSync(join(tmpdir(), "pennaloft-run-")); });
@@ -133,6 +133,7 @@ test("a run of five on a three-per-page account: two sheets, one job, four confi
   }
   await single.click('[data-tab="register"]');
   await single.click(`[data-void="${(await storedDoc(single)).checks[2].id}"]`);
+  await answerQuestion(single, true);
   await expect(single.locator("#regTable tr.void")).toHaveCount(1);
   const afterSingles = await storedDoc(single);
 
@@ -175,7 +176,6 @@ const BAKERY = { id: "a1", name: "Main Street Bakery", routing: "123456780", acc
 const RECORDED_1001 = { id: "r1", acctId: "a1", no: "1001", date: "2026-03-01", payee: "Flour Mill", amountCents: 5000, memo: "", address: "", itemsText: "", status: "printed", printedAt: "2026-03-01T10:00:00.000Z" };
 
 test("Add to run refuses a draft exactly as Print check does, and asks the same duplicate question", async ({ page }) => {
-  const questions = answerDialogs(page, false);
   await openApp(page, { doc: docWith([BAKERY], { checks: [RECORDED_1001] }), accept: true });
   await expect(page.locator("#cNo")).toHaveValue("1002");
   const cases: Array<[string, Record<string, string>, string]> = [
@@ -202,7 +202,7 @@ test("Add to run refuses a draft exactly as Print check does, and asks the same 
   await write(page, "Sugar Co", "12.00");
   await page.fill("#cNo", "1001");
   await page.click("#btnAddRun");
-  await expect.poll(() => questions).toEqual(["Check 1001 is already in the register for Main Street Bakery. Print it again?"]);
+  expect((await answerQuestion(page, false)).title).toBe("Check 1001 is already in the register for Main Street Bakery. Print it again?");
   await expect(page.locator("#runPanel")).toBeHidden();
   expect((await storedDoc(page)).run ?? []).toEqual([]);
 
@@ -269,9 +269,9 @@ test("Remove and Edit keep the run's numbers without a hole; the run survives a 
   await expect.poll(listed).toEqual(["1002 Cara $30.00", "1003 Ben $25.00"]);
 
   // Deleting the account takes its run with it; the other account's number is untouched.
-  answerDialogs(page, true);
   await page.click('[data-tab="accounts"]');
   await page.click("#btnDelAcct");
+  await answerQuestion(page, true);
   await expect(page.locator("#acctSelect")).toHaveValue("b2");
   expect((await storedDoc(page)).run).toEqual([]);
 });

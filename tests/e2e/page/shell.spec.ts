@@ -1,7 +1,7 @@
 // The page's frame as a user meets it: first start, tabs, File menu, About, the account
 // picker and list, the Accounts tab's edits and buttons, and what reaches storage.
 import type { Page } from "@playwright/test";
-import { ACCEPTED_PREFS, docWith, expect, openApp, seed, storedDoc, test, answerDialogs } from "../fixtures";
+import { ACCEPTED_PREFS, docWith, expect, openApp, seed, storedDoc, test, answerDialogs, answerQuestion } from "../fixtures";
 
 const acctField = (page: Page, key: string) => page.locator(`#tab-accounts [data-a="${key}"]`);
 const tab = (page: Page, name: string) => page.locator(`.tabs [data-tab="${name}"]`);
@@ -377,9 +377,11 @@ test.describe("accounts", () => {
       { id: "c4", acctId: "a1", no: "4", status: "printed" },
     ];
     await openAccounts(page, { doc: { ...three, activeId: "a2", checks } });
-    const asked = answerDialogs(page);
+    const alerts = answerDialogs(page);
     await page.locator("#btnDelAcct").click();
-    expect(asked).toEqual(["Delete Second and its 2 recorded checks? Download a backup first if you might need it."]);
+    const asked = await answerQuestion(page, true);
+    expect(asked.text).toBe("Delete Second and its 2 recorded checks? Download a backup first if you might need it.");
+    expect(asked).toMatchObject({ title: "Delete Second and its 2 recorded checks?", confirm: "Delete Account", destructive: true });
     let doc = await storedDoc(page);
     expect(doc.accounts.map((a: { id: string }) => a.id)).toEqual(["a1", "a3"]);
     expect(doc.activeId).toBe("a1");
@@ -388,20 +390,21 @@ test.describe("accounts", () => {
 
     await page.locator("#acctSelect").selectOption("a3");
     await page.locator("#btnDelAcct").click();
-    expect(asked[1]).toBe("Delete Third and its 1 recorded check? Download a backup first if you might need it.");
+    expect((await answerQuestion(page, true)).text).toBe("Delete Third and its 1 recorded check? Download a backup first if you might need it.");
 
     await page.locator("#btnDelAcct").click();
-    expect(asked[2]).toBe("You need at least one account. Rename this one instead.");
+    await expect.poll(() => alerts).toEqual(["You need at least one account. Rename this one instead."]);
+    await expect(page.locator("#askDlg")).toBeHidden();
     doc = await storedDoc(page);
     expect(doc.accounts).toHaveLength(1);
   });
 
   test("a refused question deletes nothing; no checks means no clause", async ({ page }) => {
     await openAccounts(page, { doc: three });
-    const asked = answerDialogs(page, false);
     await page.locator("#btnDelAcct").click();
-    expect(asked).toEqual(["Delete First? Download a backup first if you might need it."]);
+    expect((await answerQuestion(page, false)).text).toBe("Delete First? Download a backup first if you might need it.");
     await expect(page.locator("#acctSelect option")).toHaveCount(3);
+    expect((await storedDoc(page)).accounts).toHaveLength(3);
   });
 });
 
