@@ -4,7 +4,7 @@ import { A, commit, S } from "../state/store";
 import { sameId } from "../state/doc";
 import { FORMATS, FORMAT_ORDER } from "../compose/geometry";
 import { messageEvent } from "../records/form";
-import { all, byId, showTab } from "./dom";
+import { all, byId } from "./dom";
 import { hasHost, invoke } from "./host";
 import { renderPreview, renderRegister } from "./render";
 
@@ -65,8 +65,6 @@ interface MenuKey {
   shift: boolean;
   label: string;
   aria: string;
-  /** The Write tab takes its own key, with the meta key too (a Mac keyboard's Cmd). */
-  takenElsewhere?: boolean;
 }
 
 const MENU_KEYS: readonly MenuKey[] = [
@@ -74,7 +72,6 @@ const MENU_KEYS: readonly MenuKey[] = [
   { item: "menuExport", key: "s", shift: true, label: "Shift+Ctrl+S", aria: "Control+Shift+S" },
   { item: "menuImport", key: "o", shift: false, label: "Ctrl+O", aria: "Control+O" },
   { item: "menuImportPayments", key: "i", shift: false, label: "Ctrl+I", aria: "Control+I" },
-  { item: "menuPrint", key: "p", shift: false, label: "Ctrl+P", aria: "Control+P", takenElsewhere: true },
 ];
 
 function showMenuKeys(): void {
@@ -92,7 +89,7 @@ function showMenuKeys(): void {
 /** A menu's key pressed anywhere runs its item, unless a dialog holds the page. */
 function menuShortcut(e: KeyboardEvent): void {
   if (!e.ctrlKey || e.altKey || e.metaKey || e.repeat || e.defaultPrevented) return;
-  const k = MENU_KEYS.find((m) => !m.takenElsewhere && m.key === e.key.toLowerCase() && m.shift === e.shiftKey);
+  const k = MENU_KEYS.find((m) => m.key === e.key.toLowerCase() && m.shift === e.shiftKey);
   if (!k) return;
   e.preventDefault();
   if (document.querySelector("dialog[open]")) return;
@@ -215,11 +212,6 @@ export function bindFrame(): void {
   byId("menuImportPayments").addEventListener("click", () => {
     closeFileMenu();
     byId("btnImport").click();
-  });
-  byId("menuPrint").addEventListener("click", () => {
-    closeFileMenu();
-    if (!byId("tab-write").classList.contains("on")) showTab("write");
-    byId("btnPrint").click();
   });
   byId("menuAbout").addEventListener("click", () => {
     closeFileMenu();

@@ -141,7 +141,7 @@ test("a screen reader finds the Write tab's controls with their names, roles and
   atspi(home, "act", "push button", "File", "press");
   await waitFor(() => !!named((apps = readTree(home)), "menu", "File"), START_MS, "the File menu did not open as a menu");
   expect(named(apps, "menu", "File")!.children?.map((c) => [c.role, c.name])).toEqual([
-    ["menu item", "Export backup"], ["menu item", "Import backup"], ["menu item", "Import payments"], ["menu item", "About Pennaloft"],
+    ["menu item", "Export backup"], ["menu item", "Import backup"], ["menu item", "Import payments"], ["separator", ""], ["menu item", "About Pennaloft"],
   ]);
   expect(named(apps, "push button", "File")!.states).toContain("expanded");
 });

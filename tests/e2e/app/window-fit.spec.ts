@@ -110,10 +110,10 @@ test("the File menu in the window: the arrows move a filled highlight, each item
   await driver.wait(async () => JSON.stringify(await lit()) === '["menuImport"]', 10_000, "the second item is not the one highlighted");
   await windowShot(driver, "file-menu-second-item.png");
   press("Down", "Down");
-  await driver.wait(async () => JSON.stringify(await lit()) === '["menuPrint"]', 10_000, "the highlight did not follow the arrows");
+  await driver.wait(async () => JSON.stringify(await lit()) === '["menuAbout"]', 10_000, "the highlight did not follow the arrows");
   expect(await driver.executeScript(`return [...document.querySelectorAll("#filePop kbd")].map((k) => k.textContent)`))
-    .toEqual(["Shift+Ctrl+S", "Ctrl+O", "Ctrl+I", "Ctrl+P"]);
-  await windowShot(driver, "file-menu-print.png");
+    .toEqual(["Shift+Ctrl+S", "Ctrl+O", "Ctrl+I"]);
+  await windowShot(driver, "file-menu-about.png");
   press("Escape");
   // The keys do in the window what their items do: Shift+Ctrl+S asks how to export the backup,
   // Ctrl+I opens the payments file chooser.

@@ -77,7 +77,7 @@ test.describe("frame", () => {
     await page.keyboard.press("Escape");
     await closed();
     await open();
-    const names = ["Export backup", "Import backup", "Import payments", "Print check", "About Pennaloft"];
+    const names = ["Export backup", "Import backup", "Import payments", "About Pennaloft"];
     await expect(pop.getByRole("menuitem")).toHaveCount(names.length);
     for (const [i, name] of names.entries()) await expect(pop.getByRole("menuitem").nth(i)).toHaveAccessibleName(name);
     await page.locator("#menuAbout").click();
@@ -131,7 +131,7 @@ test.describe("frame", () => {
     await page.keyboard.press("ArrowDown");
     expect(await highlighted()).toEqual(lit("menuExport"));
     for (const [key, id] of [
-      ["ArrowDown", "menuImport"], ["ArrowDown", "menuImportPayments"], ["ArrowDown", "menuPrint"], ["ArrowDown", "menuAbout"],
+      ["ArrowDown", "menuImport"], ["ArrowDown", "menuImportPayments"], ["ArrowDown", "menuAbout"],
       ["ArrowDown", "menuExport"], ["ArrowUp", "menuAbout"], ["Home", "menuExport"], ["End", "menuAbout"],
     ] as const) {
       await page.keyboard.press(key);
@@ -146,7 +146,7 @@ test.describe("frame", () => {
     await page.locator("#menuImportPayments").hover();
     expect(await highlighted()).toEqual(lit("menuImportPayments"));
     await page.keyboard.press("ArrowDown");
-    expect(await highlighted()).toEqual(lit("menuPrint"));
+    expect(await highlighted()).toEqual(lit("menuAbout"));
   });
 
   test("each File menu item shows its key, and the key does what the item does anywhere but under a dialog", async ({ page }) => {
@@ -155,7 +155,6 @@ test.describe("frame", () => {
       ["menuExport", "Shift+Ctrl+S", "Control+Shift+S", "Control+Shift+KeyS"],
       ["menuImport", "Ctrl+O", "Control+O", "Control+KeyO"],
       ["menuImportPayments", "Ctrl+I", "Control+I", "Control+KeyI"],
-      ["menuPrint", "Ctrl+P", "Control+P", "Control+KeyP"],
     ] as const;
     await page.locator("#btnFile").click();
     for (const [id, shown, aria] of cases) {
@@ -177,16 +176,6 @@ test.describe("frame", () => {
       await page.keyboard.press(keys);
       expect(await (await chooser).element().getAttribute("id"), keys).toBe(input);
     }
-    await page.keyboard.press("Control+KeyP");
-    await expect(page.locator("#tab-write")).toHaveClass(/\bon\b/);
-    await expect(page.locator("#formMsg")).toHaveText("Enter who the check is payable to.");
-    // The menu's Print check does the same.
-    await page.evaluate(() => (document.getElementById("formMsg")!.textContent = ""));
-    await page.locator('.tabs [data-tab="settings"]').click();
-    await page.locator("#btnFile").click();
-    await page.locator("#menuPrint").click();
-    await expect(page.locator("#tab-write")).toHaveClass(/\bon\b/);
-    await expect(page.locator("#formMsg")).toHaveText("Enter who the check is payable to.");
 
     // Under a dialog the keys start nothing, and the browser's own actions for them stay off.
     let chose = 0;
