@@ -74,7 +74,29 @@ export interface SeriesCpu {
   cpu: number;
   wall: number;
   threads: Array<[string, number]>;
+  /** Typed key to the next frame drawn after it, per key, in ms (none for the idle stretch). */
+  frames?: number[];
 }
+
+/**
+ * Runs in the page (as source text): from then on, each key pressed anywhere in the page adds to
+ * the page's list of frame times the time from the key's event to the end of the first frame
+ * rendered after it: requestAnimationFrame runs at the start of that frame, and a message posted
+ * from it is answered once the frame's style, layout and paint are done. \`TAKE_FRAMES\` empties
+ * the list and gives what it held.
+ */
+export const ADD_FRAME_PROBE = `{
+  window.benchKeyFrames = [];
+  document.addEventListener("keydown", (e) => {
+    const at = e.timeStamp;
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => window.benchKeyFrames.push(performance.now() - at);
+      channel.port2.postMessage(null);
+    });
+  }, true);
+}`;
+export const TAKE_FRAMES = "window.benchKeyFrames.splice(0)";
 
 /**
  * With BENCH_PERF set to a folder, each series is also sampled by perf, every process of the tree,
@@ -165,6 +187,7 @@ const settle = (page: Page) =>
 export async function chromiumSeries(page: Page, series: Series[]): Promise<SeriesCpu[]> {
   const root = chromiumRoot();
   await page.evaluate(ADD_QUIET_INPUT);
+  await page.evaluate(ADD_FRAME_PROBE);
   const out: SeriesCpu[] = [];
   for (const [i, s] of series.entries()) {
     if (s.tab) await page.locator(`.tabs [data-tab="${s.tab}"]`).click();
@@ -172,15 +195,16 @@ export async function chromiumSeries(page: Page, series: Series[]): Promise<Seri
     await settle(page);
     await page.waitForTimeout(500);
     if (i === 0) out.push(await measureSeries(root, IDLE, idleStretch, "Chromium"));
-    out.push(
-      await measureSeries(root, s.name, async () => {
-        for (const key of s.keys) {
-          await page.keyboard.press(key);
-          await new Promise((r) => setTimeout(r, KEY_DELAY_MS));
-        }
-        await settle(page);
-      }, "Chromium"),
-    );
+    await page.evaluate(TAKE_FRAMES);
+    const measured = await measureSeries(root, s.name, async () => {
+      for (const key of s.keys) {
+        await page.keyboard.press(key);
+        await new Promise((r) => setTimeout(r, KEY_DELAY_MS));
+      }
+      await settle(page);
+    }, "Chromium");
+    measured.frames = (await page.evaluate(TAKE_FRAMES)) as number[];
+    out.push(measured);
   }
   return out;
 }

@@ -6,6 +6,7 @@
 //   --cancel-prints           end every print as cancelled, without a dialog
 //   --run-after-load=FILE     run the script in FILE once the first page has loaded
 //   --print-console           write the page's console messages to standard error
+//   --engine-rendering        draw as WebKit chooses, not as the program does
 
 #include "lib/gtk/app.hpp"
 
@@ -31,6 +32,8 @@ bool read_test_options(int& argc, char** argv, pennaloft::HostOptions& options)
             options.cancel_prints = true;
         } else if (argument == "--print-console") {
             options.print_console = true;
+        } else if (argument == "--engine-rendering") {
+            options.engine_rendering = true;
         } else if (argument == "--zoom-in-on-load-start") {
             options.zoom_in_on_load_start = true;
         } else if (argument.starts_with(print_option)) {

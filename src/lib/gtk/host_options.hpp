@@ -22,6 +22,9 @@ struct HostOptions {
     // The page's console messages go to standard error (WebKit writes them there), where a
     // benchmark reads its figures.
     bool print_console = false;
+    // Leave drawing to WebKit's own choice instead of the program's (rendering.hpp), so a
+    // benchmark measures both in one run.
+    bool engine_rendering = false;
 };
 
 } // namespace pennaloft

@@ -1,0 +1,51 @@
+#include "rendering.hpp"
+
+#include <glib.h>
+
+#include <filesystem>
+#include <string>
+
+namespace pennaloft {
+
+namespace {
+
+// A machine without a DRM render node has no GPU Mesa could drive: every OpenGL context there is
+// llvmpipe, OpenGL emulated on the CPU. Where a render node exists, WebKit's own choice stands, as
+// the node may belong to a real GPU that draws the page for less.
+bool has_render_node()
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        if (entry.path().filename().string().starts_with("renderD"))
+            return true;
+    }
+    return false;
+}
+
+// The user's own word on compositing, through WebKit's variables, wins over the program's.
+bool user_chose_compositing()
+{
+    return g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE") || g_getenv("WEBKIT_FORCE_COMPOSITING_MODE");
+}
+
+} // namespace
+
+// By default WebKitGTK composites the page with OpenGL and paints its layers with Skia on the GPU.
+// Without a GPU both run on llvmpipe: the web process compiles shaders with LLVM and rasterises in
+// OpenGL emulated on the CPU, even when idle (a blinking caret), and this single page of forms and
+// one check preview gains nothing from layers. With hardware acceleration off WebKit paints the
+// page with Skia on the CPU into shared memory and the window shows it as it is. Measured by
+// bench/webkit.bench.sh ("CPU per typed key") on two cores without a GPU, in one run with both
+// settings in turns: the web process's OpenGL threads are gone, the program idle costs about a
+// quarter of what it did, and each key typed into the form costs less CPU of the whole process
+// tree. GSK_RENDERER=cairo for the window and WEBKIT_SKIA_ENABLE_CPU_RENDERING (Skia on the CPU
+// but layers still composited in llvmpipe) saved less or nothing. Printing does not go through
+// this path: WebKit's print operation paints the pages itself.
+void choose_rendering(WebKitSettings* settings)
+{
+    static const bool software = !has_render_node() && !user_chose_compositing();
+    if (software)
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
+} // namespace pennaloft
