@@ -11,7 +11,7 @@ import { ACCEPTED_PREFS, docWith, openApp, test } from "../tests/e2e/fixtures";
 import { appEnvironment, ended, freshHome, repoRoot, startWindowManager, testProgram, windowTitled } from "../tests/e2e/app/harness";
 import { ACCOUNT, checks, noisePng } from "./documents";
 import { median, ms, quantile, report } from "./figures";
-import { ADD_FRAME_PROBE, ADD_QUIET_INPUT, BARE_SERIES, chromiumSeries, floorThreadLines, IDLE, idleStretch, isFloor, KEY_DELAY_MS, KEYS, measureSeries, perKeyAboveBaseline, QUIET_ID, SEARCH_SERIES, TAKE_FRAMES, threadLines, WRITE_SERIES, xdotoolKey, type Series, type SeriesCpu } from "./key-series";
+import { ADD_FRAME_PROBE, ADD_QUIET_INPUT, BARE_SERIES, chromiumSeries, floorThreadLines, IDLE, idleStretch, isFloor, keyToFrame, KEYS, measureSeries, perKeyAboveBaseline, QUIET_ID, SEARCH_SERIES, TAKE_FRAMES, threadLines, typeKeys, WRITE_SERIES, xdotoolKey, type Series, type SeriesCpu } from "./key-series";
 import { loadAverage, treePss } from "./process-cpu";
 
 const bareProgram = path.join(repoRoot, "build/bench/bare-webview");
@@ -310,8 +310,8 @@ async function webkitSeries(doc: object | undefined, series: Series[], rendering
       if (i === 0) out.push(await measureSeries(started.process.pid!, IDLE, idleStretch, `WebKitGTK ${rendering.name}`));
       let frames: number[] = [];
       const measured = await measureSeries(started.process.pid!, s.name, async () => {
-        execFileSync("xdotool", ["key", "--delay", String(KEY_DELAY_MS), ...s.keys.map(xdotoolKey)]);
-        frames = ((await started.next()) as { frames: number[] }).frames;
+        const sent = await typeKeys(s.keys, (key) => void execFileSync("xdotool", ["key", xdotoolKey(key)]));
+        frames = keyToFrame(sent, ((await started.next()) as { frames: number[] }).frames);
       }, `WebKitGTK ${rendering.name}`);
       out.push({ ...measured, frames });
     }
@@ -350,7 +350,7 @@ test("CPU per typed key of the whole process tree, WebKitGTK against Chromium, 5
   ];
   console.log(
     `CPU per key: ${KEYS} keys at 10 per second per series, utime + stime of every process in the tree, less the baseline (keys into an input nobody listens to); ` +
-      `key → frame: p95 of each key's event to the end of the first frame rendered after it, in the page`,
+      `key → frame: p95 of each key's sending to the end of the first frame the page rendered after it`,
   );
   // The engine's own floor under this display: the bare window, an input and nothing else, in each rendering.
   for (const rendering of RENDERINGS) {
