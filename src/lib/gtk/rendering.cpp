@@ -32,15 +32,17 @@ bool user_chose_compositing()
 
 // By default WebKitGTK composites the page with OpenGL and paints its layers with Skia on the GPU.
 // Without a GPU both run on llvmpipe: the web process compiles shaders with LLVM and rasterises in
-// OpenGL emulated on the CPU, even when idle (a blinking caret), and this single page of forms and
-// one check preview gains nothing from layers. With hardware acceleration off WebKit paints the
-// page with Skia on the CPU into shared memory and the window shows it as it is. Measured by
-// bench/webkit.bench.sh ("CPU per typed key") on two cores without a GPU, in one run with both
-// settings in turns: the web process's OpenGL threads are gone, the program idle costs about a
-// quarter of what it did, and each key typed into the form costs less CPU of the whole process
-// tree. GSK_RENDERER=cairo for the window and WEBKIT_SKIA_ENABLE_CPU_RENDERING (Skia on the CPU
-// but layers still composited in llvmpipe) saved less or nothing. Printing does not go through
-// this path: WebKit's print operation paints the pages itself.
+// OpenGL emulated on the CPU, and this single page of forms and one check preview gains nothing
+// from layers. With hardware acceleration off WebKit paints the page with Skia on the CPU into
+// shared memory and the window shows it as it is; the web process's OpenGL threads are gone.
+// Measured by bench/webkit.bench.sh ("CPU per typed key", both settings in turns in one run, two
+// cores without a GPU, two runs): a key typed into a bare WebKitGTK window 46 -> 28 and 48 -> 37 ms
+// of CPU of the whole process tree, into the payee 222 -> 126 and 330 -> 231 ms, the amount
+// 188 -> 168 and 305 -> 267 ms, the register's search 29 -> 15 and 4.1 -> 3.8 ms; a bound
+// Accounts field alone cost more, 111 -> 143 and 250 -> 274 ms. Skia on the CPU with layers still
+// composited in llvmpipe (WEBKIT_SKIA_ENABLE_CPU_RENDERING) and GSK_RENDERER=cairo for the window
+// saved less or nothing. Printing does not go through this path: WebKit's print operation paints
+// the pages itself, and prints as accurately either way.
 void choose_rendering(WebKitSettings* settings)
 {
     static const bool software = !has_render_node() && !user_chose_compositing();
