@@ -36,13 +36,13 @@ bool user_chose_compositing()
 // from layers. With hardware acceleration off WebKit paints the page with Skia on the CPU into
 // shared memory and the window shows it as it is; the web process's OpenGL threads are gone.
 // Measured by bench/webkit.bench.sh ("CPU per typed key", both settings in turns in one run, two
-// cores without a GPU, two runs): a key typed into a bare WebKitGTK window 46 -> 28 and 48 -> 37 ms
-// of CPU of the whole process tree, into the payee 222 -> 126 and 330 -> 231 ms, the amount
-// 188 -> 168 and 305 -> 267 ms, the register's search 29 -> 15 and 4.1 -> 3.8 ms; a bound
-// Accounts field alone cost more, 111 -> 143 and 250 -> 274 ms. Skia on the CPU with layers still
-// composited in llvmpipe (WEBKIT_SKIA_ENABLE_CPU_RENDERING) and GSK_RENDERER=cairo for the window
-// saved less or nothing. Printing does not go through this path: WebKit's print operation paints
-// the pages itself, and prints as accurately either way.
+// cores without a GPU, three runs), CPU of the whole process tree per key: a bare WebKitGTK window
+// 46 -> 28, 48 -> 37, 49 -> 36 ms; the payee 222 -> 126, 330 -> 231, 172 -> 136 ms; the amount
+// 188 -> 168, 305 -> 267, 205 -> 140 ms; the register's search 29 -> 15, 4.1 -> 3.8, 6.3 -> 3.6 ms;
+// a bound Accounts field 111 -> 143, 250 -> 274, 134 -> 114 ms, no clear change. Skia on the CPU
+// with layers still composited in llvmpipe (WEBKIT_SKIA_ENABLE_CPU_RENDERING) and
+// GSK_RENDERER=cairo for the window saved less or nothing. Printing does not go through this
+// path: WebKit's print operation paints the pages itself, and prints as accurately either way.
 void choose_rendering(WebKitSettings* settings)
 {
     static const bool software = !has_render_node() && !user_chose_compositing();
