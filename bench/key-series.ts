@@ -74,7 +74,54 @@ export interface SeriesCpu {
   cpu: number;
   wall: number;
   threads: Array<[string, number]>;
+  /** Typed key to the next frame drawn after it, per key, in ms (none for the idle stretch). */
+  frames?: number[];
 }
+
+/**
+ * Runs in the page (as source text): from then on, each key pressed anywhere in the page adds to
+ * the page's list the wall-clock time (ms since the epoch) at which the first frame rendered after
+ * it ends: requestAnimationFrame runs at the start of that frame, and a message posted from it is
+ * answered once the frame's style, layout and paint are done. `TAKE_FRAMES` empties the list and
+ * gives what it held. The key's own time is taken where it is sent (`typeKeys`): the event's
+ * timeStamp in WebKitGTK comes from the X server's clock, and would hide the time a key waits
+ * before the page gets it.
+ */
+export const ADD_FRAME_PROBE = `{
+  window.benchKeyFrames = [];
+  document.addEventListener("keydown", () => {
+    const list = window.benchKeyFrames;
+    const at = list.length;
+    list.push(NaN);
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => (list[at] = performance.timeOrigin + performance.now());
+      channel.port2.postMessage(null);
+    });
+  }, true);
+}`;
+export const TAKE_FRAMES = "window.benchKeyFrames.splice(0)";
+
+/**
+ * Sends the keys at one every KEY_DELAY_MS (later when sending one takes longer), each by `send`;
+ * gives the wall-clock time each was sent at.
+ */
+export async function typeKeys(keys: Key[], send: (key: Key) => Promise<void> | void): Promise<number[]> {
+  const sent: number[] = [];
+  let next = Date.now();
+  for (const key of keys) {
+    const wait = next - Date.now();
+    if (wait > 0) await new Promise((r) => setTimeout(r, wait));
+    sent.push(Date.now());
+    await send(key);
+    next = sent.at(-1)! + KEY_DELAY_MS;
+  }
+  return sent;
+}
+
+/** Typed key to the end of the next frame, per key: the n-th frame time less the n-th key's send time. */
+export const keyToFrame = (sent: number[], frames: Array<number | null>): number[] =>
+  sent.flatMap((at, i) => (typeof frames[i] === "number" && Number.isFinite(frames[i]) ? [frames[i]! - at] : []));
 
 /**
  * With BENCH_PERF set to a folder, each series is also sampled by perf, every process of the tree,
@@ -165,6 +212,7 @@ const settle = (page: Page) =>
 export async function chromiumSeries(page: Page, series: Series[]): Promise<SeriesCpu[]> {
   const root = chromiumRoot();
   await page.evaluate(ADD_QUIET_INPUT);
+  await page.evaluate(ADD_FRAME_PROBE);
   const out: SeriesCpu[] = [];
   for (const [i, s] of series.entries()) {
     if (s.tab) await page.locator(`.tabs [data-tab="${s.tab}"]`).click();
@@ -172,15 +220,14 @@ export async function chromiumSeries(page: Page, series: Series[]): Promise<Seri
     await settle(page);
     await page.waitForTimeout(500);
     if (i === 0) out.push(await measureSeries(root, IDLE, idleStretch, "Chromium"));
-    out.push(
-      await measureSeries(root, s.name, async () => {
-        for (const key of s.keys) {
-          await page.keyboard.press(key);
-          await new Promise((r) => setTimeout(r, KEY_DELAY_MS));
-        }
-        await settle(page);
-      }, "Chromium"),
-    );
+    await page.evaluate(TAKE_FRAMES);
+    let sent: number[] = [];
+    const measured = await measureSeries(root, s.name, async () => {
+      sent = await typeKeys(s.keys, (key) => page.keyboard.press(key));
+      await settle(page);
+    }, "Chromium");
+    measured.frames = keyToFrame(sent, (await page.evaluate(TAKE_FRAMES)) as number[]);
+    out.push(measured);
   }
   return out;
 }

@@ -10,8 +10,8 @@ import path from "node:path";
 import { ACCEPTED_PREFS, docWith, openApp, test } from "../tests/e2e/fixtures";
 import { appEnvironment, ended, freshHome, repoRoot, startWindowManager, testProgram, windowTitled } from "../tests/e2e/app/harness";
 import { ACCOUNT, checks, noisePng } from "./documents";
-import { median, ms, report } from "./figures";
-import { ADD_QUIET_INPUT, BARE_SERIES, chromiumSeries, floorThreadLines, IDLE, idleStretch, isFloor, KEYS, measureSeries, perKeyAboveBaseline, QUIET_ID, SEARCH_SERIES, threadLines, WRITE_SERIES, xdotoolKey, type Series, type SeriesCpu } from "./key-series";
+import { median, ms, quantile, report } from "./figures";
+import { ADD_FRAME_PROBE, ADD_QUIET_INPUT, BARE_SERIES, chromiumSeries, floorThreadLines, IDLE, idleStretch, isFloor, keyToFrame, KEYS, measureSeries, perKeyAboveBaseline, QUIET_ID, SEARCH_SERIES, TAKE_FRAMES, threadLines, typeKeys, WRITE_SERIES, xdotoolKey, type Series, type SeriesCpu } from "./key-series";
 import { loadAverage, treePss } from "./process-cpu";
 
 const bareProgram = path.join(repoRoot, "build/bench/bare-webview");
@@ -27,12 +27,19 @@ interface Started {
   stop(): Promise<void>;
 }
 
-function start(program: string, home: string, script: string): Started {
+/** How a program is told to render: options on its command line and variables in its environment. */
+interface Rendering {
+  name: string;
+  args: string[];
+  env: Record<string, string>;
+}
+
+function start(program: string, home: string, script: string, rendering?: Rendering): Started {
   const scriptFile = path.join(home, "bench.js");
   writeFileSync(scriptFile, script);
   const execAt = Date.now();
-  const child = spawn(program, [`--run-after-load=${scriptFile}`, "--print-console"], {
-    env: appEnvironment(home),
+  const child = spawn(program, [`--run-after-load=${scriptFile}`, "--print-console", ...(rendering?.args ?? [])], {
+    env: { ...appEnvironment(home), ...rendering?.env },
     stdio: ["ignore", "ignore", "pipe"],
   });
   const figures: Record<string, unknown>[] = [];
@@ -270,6 +277,7 @@ const seriesScript = (series: Series[], ready: string) => `(async () => {
   while (!(${ready}) || document.visibilityState !== "visible") await tick();
   await document.fonts.ready;
   ${ADD_QUIET_INPUT}
+  ${ADD_FRAME_PROBE}
   const settle = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 300))));
   for (const s of ${JSON.stringify(series.map(({ tab, selector, keys }) => ({ tab, selector: selector ?? `#${QUIET_ID}`, keys: keys.length })))}) {
     if (s.tab) document.querySelector('.tabs [data-tab="' + s.tab + '"]').click();
@@ -280,31 +288,32 @@ const seriesScript = (series: Series[], ready: string) => `(async () => {
     let seen = 0;
     const count = () => seen++;
     el.addEventListener("keyup", count);
+    ${TAKE_FRAMES};
     console.log("BENCH " + JSON.stringify({ ready: s.selector }));
     while (seen < s.keys) await tick();
     el.removeEventListener("keyup", count);
     await settle();
-    console.log("BENCH " + JSON.stringify({ done: s.selector }));
+    console.log("BENCH " + JSON.stringify({ done: s.selector, frames: ${TAKE_FRAMES} }));
   }
 })();`;
 
 /** The series in the real program: keys from xdotool through the X server, CPU of the program's whole tree. */
-async function webkitSeries(doc: object | undefined, series: Series[], bare = false): Promise<SeriesCpu[]> {
+async function webkitSeries(doc: object | undefined, series: Series[], rendering: Rendering, bare = false): Promise<SeriesCpu[]> {
   const script = seriesScript(series, bare ? `document.getElementById("field")` : `document.querySelector("#acctSelect option")`);
-  const started = start(bare ? bareProgram : testProgram, freshHome(doc), script);
+  const started = start(bare ? bareProgram : testProgram, freshHome(doc), script, rendering);
   try {
     const window = await windowTitled(bare ? "Bare WebKitGTK" : "Pennaloft");
     execFileSync("xdotool", ["windowactivate", "--sync", window]);
     const out: SeriesCpu[] = [];
     for (const [i, s] of series.entries()) {
       await started.next();
-      if (i === 0) out.push(await measureSeries(started.process.pid!, IDLE, idleStretch, "WebKitGTK"));
-      out.push(
-        await measureSeries(started.process.pid!, s.name, async () => {
-          execFileSync("xdotool", ["key", "--delay", "100", ...s.keys.map(xdotoolKey)]);
-          await started.next();
-        }, "WebKitGTK"),
-      );
+      if (i === 0) out.push(await measureSeries(started.process.pid!, IDLE, idleStretch, `WebKitGTK ${rendering.name}`));
+      let frames: number[] = [];
+      const measured = await measureSeries(started.process.pid!, s.name, async () => {
+        const sent = await typeKeys(s.keys, (key) => void execFileSync("xdotool", ["key", xdotoolKey(key)]));
+        frames = keyToFrame(sent, ((await started.next()) as { frames: number[] }).frames);
+      }, `WebKitGTK ${rendering.name}`);
+      out.push({ ...measured, frames });
     }
     return out;
   } finally {
@@ -312,39 +321,71 @@ async function webkitSeries(doc: object | undefined, series: Series[], bare = fa
   }
 }
 
+/**
+ * The program's renderings, before and after it chose its own: WebKit's and GTK's own choices
+ * (the test build's --engine-rendering), and the program's. BENCH_RENDERINGS adds others, each the
+ * engine's choices with variables of its own, as "name:VAR=value,VAR=value;name:...".
+ */
+const RENDERINGS: Rendering[] = [
+  { name: "engine's rendering", args: ["--engine-rendering"], env: {} },
+  { name: "Pennaloft's rendering", args: [], env: {} },
+  ...(process.env.BENCH_RENDERINGS ?? "")
+    .split(";")
+    .filter((entry) => entry.includes(":"))
+    .map((entry): Rendering => {
+      const [name, variables] = entry.split(/:(.*)/s) as [string, string];
+      const env = Object.fromEntries(variables.split(",").filter(Boolean).map((v) => v.split(/=(.*)/s).slice(0, 2) as [string, string]));
+      return { name, args: ["--engine-rendering"], env };
+    }),
+];
+
+const p95 = (xs: number[] | undefined): string => (xs && xs.length ? `${quantile(xs, 0.95).toFixed(0)}` : "-");
+
 test("CPU per typed key of the whole process tree, WebKitGTK against Chromium, 5,000 checks + images and 10,000 checks", async ({ page }) => {
-  test.setTimeout(20 * 60_000);
+  test.setTimeout((20 + 8 * RENDERINGS.length) * 60_000);
   const withImages = { ...ACCOUNT, logo: noisePng(560), signature: noisePng(120), printSig: true };
   const runs = [
     { doc: docWith([withImages], { checks: checks(5000), prefs: ACCEPTED_PREFS }), series: WRITE_SERIES, what: "5,000 checks + images" },
     { doc: docWith([ACCOUNT], { checks: checks(10000), prefs: ACCEPTED_PREFS }), series: SEARCH_SERIES, what: "10,000 checks" },
   ];
-  console.log(`CPU per key: ${KEYS} keys at 10 per second per series, utime + stime of every process in the tree, less the baseline (keys into an input nobody listens to)`);
-  // The engine's own floor under this display: the bare window, an input and nothing else.
-  const bare = perKeyAboveBaseline(await webkitSeries(undefined, BARE_SERIES, true));
-  for (const [name, ms] of bare) console.log(`[bare WebKitGTK window] ${name}: ${ms.toFixed(1)} ms (load ${loadAverage()})`);
+  console.log(
+    `CPU per key: ${KEYS} keys at 10 per second per series, utime + stime of every process in the tree, less the baseline (keys into an input nobody listens to); ` +
+      `key → frame: p95 of each key's sending to the end of the first frame the page rendered after it`,
+  );
+  // The engine's own floor under this display: the bare window, an input and nothing else, in each rendering.
+  for (const rendering of RENDERINGS) {
+    const results = await webkitSeries(undefined, BARE_SERIES, rendering, true);
+    const bare = perKeyAboveBaseline(results);
+    const frames = results.find((r) => r.name === "baseline")?.frames;
+    for (const [name, ms] of bare) console.log(`[bare WebKitGTK window, ${rendering.name}] ${name}: ${ms.toFixed(1)} ms${name === "baseline" ? `, key → frame p95 ${p95(frames)} ms` : ""} (load ${loadAverage()})`);
+  }
   for (const { doc, series, what } of runs) {
-    // Engines in turns, so a change of the machine's load falls on both.
-    const webkit = await webkitSeries(doc, series);
-    const loadWebkit = loadAverage();
-    await openApp(page, { doc });
-    const chromium = await chromiumSeries(page, series);
-    const loadChromium = loadAverage();
-    const w = perKeyAboveBaseline(webkit);
-    const c = perKeyAboveBaseline(chromium);
-    for (const [name, ms] of w) {
-      const theirs = c.get(name)!;
-      console.log(
-        `[${what}] ${name}: WebKitGTK ${ms.toFixed(1)} ms, Chromium ${theirs.toFixed(1)} ms` +
-          `, ratio ${(ms / Math.max(theirs, 0.1)).toFixed(1)}x` +
-          ` (load ${loadWebkit} / ${loadChromium})`,
-      );
+    // Renderings and engines in turns, so a change of the machine's load falls on all of them.
+    const measured: Array<{ name: string; results: SeriesCpu[]; load: string }> = [];
+    for (const rendering of RENDERINGS) {
+      const results = await webkitSeries(doc, series, rendering);
+      measured.push({ name: `Pennaloft, ${rendering.name}`, results, load: loadAverage() });
     }
-    for (const [engine, results] of [["WebKitGTK", webkit], ["Chromium", chromium]] as const) {
-      const baseline = results.find((r) => r.name === "baseline")!;
-      for (const s of results) {
-        if (isFloor(s.name)) console.log(`  ${engine} ${s.name}, ms per key's time by thread: ${floorThreadLines(s)}`);
-        else console.log(`  ${engine} ${s.name}, ms per key by thread above the baseline's: ${threadLines(s, baseline)}`);
+    await openApp(page, { doc });
+    measured.push({ name: "Chromium", results: await chromiumSeries(page, series), load: loadAverage() });
+    const chromium = perKeyAboveBaseline(measured.at(-1)!.results);
+    const perKey = measured.map((m) => perKeyAboveBaseline(m.results));
+    for (const name of chromium.keys()) {
+      const theirs = chromium.get(name)!;
+      const cpu = measured
+        .map((m, i) => {
+          const ms = perKey[i]!.get(name)!;
+          return `${m.name} ${ms.toFixed(1)} ms` + (m.name === "Chromium" || isFloor(name) ? "" : ` (${(ms / Math.max(theirs, 0.1)).toFixed(1)}x)`);
+        })
+        .join(", ");
+      const frames = name === IDLE ? "" : `; key → frame p95 ${measured.map((m) => p95(m.results.find((r) => r.name === name)?.frames)).join(" / ")} ms`;
+      console.log(`[${what}] ${name}: ${cpu}${frames} (load ${measured.map((m) => m.load.split(" ")[0]).join(" / ")})`);
+    }
+    for (const m of measured) {
+      const baseline = m.results.find((r) => r.name === "baseline")!;
+      for (const s of m.results) {
+        if (isFloor(s.name)) console.log(`  ${m.name} ${s.name}, ms per key's time by thread: ${floorThreadLines(s)}`);
+        else console.log(`  ${m.name} ${s.name}, ms per key by thread above the baseline's: ${threadLines(s, baseline)}`);
       }
     }
   }

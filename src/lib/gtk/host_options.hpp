@@ -25,6 +25,9 @@ struct HostOptions {
     // The page's questions before an action in its own dialog instead of GTK's, where a test
     // answers them through the page.
     bool questions_on_page = false;
+    // Leave drawing to WebKit's own choice instead of the program's (rendering.hpp), so a
+    // benchmark measures both in one run.
+    bool engine_rendering = false;
 };
 
 } // namespace pennaloft
