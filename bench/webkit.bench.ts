@@ -322,20 +322,20 @@ async function webkitSeries(doc: object | undefined, series: Series[], rendering
 }
 
 /**
- * The program's renderings, before and after it chose its own: WebKit's and GTK's own choices
- * (the test build's --engine-rendering), and the program's. BENCH_RENDERINGS adds others, each the
- * engine's choices with variables of its own, as "name:VAR=value,VAR=value;name:...".
+ * The program's renderings: WebKit's and GTK's own choices, as the program draws, and without
+ * hardware acceleration where there is no GPU (the test build's --software-rendering). BENCH_RENDERINGS
+ * adds others, each the engine's choices with variables of its own, as "name:VAR=value,VAR=value;name:...".
  */
 const RENDERINGS: Rendering[] = [
-  { name: "engine's rendering", args: ["--engine-rendering"], env: {} },
-  { name: "Pennaloft's rendering", args: [], env: {} },
+  { name: "engine's rendering", args: [], env: {} },
+  { name: "software rendering", args: ["--software-rendering"], env: {} },
   ...(process.env.BENCH_RENDERINGS ?? "")
     .split(";")
     .filter((entry) => entry.includes(":"))
     .map((entry): Rendering => {
       const [name, variables] = entry.split(/:(.*)/s) as [string, string];
       const env = Object.fromEntries(variables.split(",").filter(Boolean).map((v) => v.split(/=(.*)/s).slice(0, 2) as [string, string]));
-      return { name, args: ["--engine-rendering"], env };
+      return { name, args: [], env };
     }),
 ];
 

@@ -2,7 +2,7 @@
 // lives in a file with five earlier copies and room for 50 MB; in a plain browser the page keeps
 // the web view's local storage, which refuses anything past 5 MiB.
 import { flushSave, LS, setMedium, type Medium } from "../state/store";
-import { ask } from "./ask";
+import type { Question } from "./ask";
 import { startedFromCopyNote } from "./start-note";
 
 export type CommandName =
@@ -62,6 +62,13 @@ export function hostError(text: string): HostError {
 }
 
 let offeredReload = false;
+/** How a question is put to the user; the shell's question dialog, given at start-up (it asks
+ * through this module, so it cannot be imported here). Until then nothing is asked. */
+let ask: (question: Question) => Promise<boolean> = async () => false;
+
+export function askWith(asker: (question: Question) => Promise<boolean>): void {
+  ask = asker;
+}
 
 /**
  * Another window recorded something this window has not seen: reloading shows it, and saving

@@ -43,6 +43,8 @@ bool user_chose_compositing()
 // with layers still composited in llvmpipe (WEBKIT_SKIA_ENABLE_CPU_RENDERING) and
 // GSK_RENDERER=cairo for the window saved less or nothing. Printing does not go through this
 // path: WebKit's print operation paints the pages itself, and prints as accurately either way.
+// Only on request (--software-rendering): with it, WebKitWebDriver's screenshots of the page with
+// a modal dialog open stall for minutes, which has to be understood before it draws for users.
 void choose_rendering(WebKitSettings* settings)
 {
     static const bool software = !has_render_node() && !user_chose_compositing();
