@@ -313,9 +313,11 @@ test.describe("fitting the preview", () => {
   test("check zoom on a wallet check in the middle, shifted print, unmoved frame", async ({ page }) => {
     await open(page, bank({ layout: "wallet", slot: 1, offX: 0.3, offY: 0.2 }));
     await setWidth(page, 600);
-    await expect.poll(async () => (await framing(page)).width).toBe(600);
-    const f = await framing(page);
     const s = 600 / ((6 + 0.24) * 96);
+    // The box takes its new width at once; the sheet is fitted to it in the next frame.
+    await expect.poll(async () => (await framing(page)).width).toBe(600);
+    await expect.poll(async () => (await framing(page)).scale).toBeCloseTo(s, 4);
+    const f = await framing(page);
     expect(f.scale).toBeCloseTo(s, 4);
     expect(f.sheetX / (96 * s)).toBeCloseTo(-2.38, 3);
     expect(f.sheetY / (96 * s)).toBeCloseTo(-2.713, 3);
