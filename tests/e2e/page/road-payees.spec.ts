@@ -81,6 +81,8 @@ test.describe("saved payees", () => {
     await expect(page.locator("#dlg")).toBeVisible();
     await box.evaluate((el) => ((el as HTMLInputElement).checked = true)); // as if ticked while the dialog was up
     await page.getByRole("button", { name: "Yes, record it" }).click();
+    // Recorded (and saved) in the dialog's close event, a task after the dialog has gone.
+    await expect(page.locator("#formMsg")).toHaveText(/^Check \S+ recorded\. Next check is /);
     expect((await storedDoc(page)).payees).toEqual(PAYEES);
 
     await page.fill("#cPayee", "New Payee Two");
@@ -89,6 +91,7 @@ test.describe("saved payees", () => {
     await expect(page.locator("#dlg")).toBeVisible();
     await box.evaluate((el) => ((el as HTMLInputElement).checked = false));
     await page.getByRole("button", { name: "Yes, record it" }).click();
-    expect((await storedDoc(page)).payees.map((p: { name: string }) => p.name)).toEqual(["Acme Supply", "New Payee Two", "Zed Corp"]);
+    await expect.poll(async () => (await storedDoc(page)).payees.map((p: { name: string }) => p.name))
+      .toEqual(["Acme Supply", "New Payee Two", "Zed Corp"]);
   });
 });
