@@ -2,42 +2,22 @@
 // bus (AT-SPI), read with pyatspi as Orca reads them, under a private session bus whose
 // org.a11y.Bus starts a private accessibility bus. The tree the test read is kept under
 // .test-out/accessibility for a person to look at.
-import { execFileSync, spawn, spawnSync, type ChildProcess } from "node:child_process";
+import { execFileSync, spawn, type ChildProcess } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
 import {
-  appEnvironment, ended, failure, freshHome, pdfReadable, startWindowManager, READY_TO_PRINT, repoRoot, START_MS, startProgram, stateFile,
+  ended, freshHome, pdfReadable, startWindowManager, READY_TO_PRINT, repoRoot, START_MS, startProgram, stateFile,
   testProgram, waitFor, windowTitled,
 } from "./harness";
+import { atspi, readTree, walk, type AxNode } from "./atspi";
 
 const OUT = path.join(repoRoot, ".test-out/accessibility");
-const TREE_SCRIPT = path.join(repoRoot, "tests/e2e/app/atspi_tree.py");
 /** The Write tab's tree as text, a node a line, for a person to read (and to quote). */
 const WRITE_TREE_DIR = path.join(repoRoot, ".test-out/app-accessibility");
 
-interface AxNode {
-  role: string;
-  name: string;
-  states: string[];
-  text?: string;
-  actions?: string[];
-  description?: string;
-  attributes?: Record<string, string>;
-  columns?: Array<string | null>;
-  children?: AxNode[];
-}
 
-function readTree(home: string): AxNode[] {
-  const run = spawnSync("/usr/bin/python3", [TREE_SCRIPT, "dump"], { env: appEnvironment(home), encoding: "utf8", timeout: 60_000 });
-  if (run.status !== 0) return [];
-  return JSON.parse(run.stdout) as AxNode[];
-}
 
-function* walk(node: AxNode): Generator<AxNode> {
-  yield node;
-  for (const child of node.children ?? []) yield* walk(child);
-}
 
 const all = (apps: AxNode[]): AxNode[] => apps.flatMap((app) => [...walk(app)]);
 /** A node's own text and its descendants' text, as a reader reads a region out. */
@@ -73,10 +53,6 @@ function treeText(apps: AxNode[]): string {
   return lines.join("\n") + "\n";
 }
 
-function atspi(home: string, ...args: string[]): void {
-  const run = spawnSync("/usr/bin/python3", [TREE_SCRIPT, ...args], { env: appEnvironment(home), encoding: "utf8", timeout: 60_000 });
-  if (run.status !== 0) throw failure(`atspi_tree.py ${args.join(" ")} failed: ${run.stdout}${run.stderr}`);
-}
 
 let bus: ChildProcess | undefined;
 let program: ChildProcess | undefined;

@@ -3,45 +3,24 @@
 // dialog; a file chooser cancelled with Escape leaves nothing on standard error. Read through the
 // accessibility bus as a screen reader reads them, under a private session bus and openbox.
 // Screenshots are kept under .test-out/app-dialogs for a person to look at.
-import { execFileSync, spawn, spawnSync, type ChildProcess } from "node:child_process";
+import { execFileSync, spawn, type ChildProcess } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
 import { ACCEPTED_PREFS, docWith } from "../fixtures";
 import {
-  appEnvironment, ended, failure, freshHome, repoRoot, START_MS, startProgram, startWindowManager, stateFile, testProgram,
+  ended, freshHome, repoRoot, START_MS, startProgram, startWindowManager, stateFile, testProgram,
   visibleWindows, waitFor, windowTitled,
 } from "./harness";
+import { atspi, readTree, walk, type AxNode } from "./atspi";
 
 const OUT = path.join(repoRoot, ".test-out/app-dialogs");
 /** Reading the whole tree takes seconds of a busy machine; the first reads wait for the start too. */
 const TREE_MS = 2.5 * START_MS;
-const TREE_SCRIPT = path.join(repoRoot, "tests/e2e/app/atspi_tree.py");
 
-interface AxNode {
-  role: string;
-  name: string;
-  states: string[];
-  text?: string;
-  actions?: string[];
-  children?: AxNode[];
-}
 
-function readTree(home: string): AxNode[] {
-  const run = spawnSync("/usr/bin/python3", [TREE_SCRIPT, "dump"], { env: appEnvironment(home), encoding: "utf8", timeout: 60_000 });
-  if (run.status !== 0) return [];
-  return JSON.parse(run.stdout) as AxNode[];
-}
 
-function* walk(node: AxNode): Generator<AxNode> {
-  yield node;
-  for (const child of node.children ?? []) yield* walk(child);
-}
 
-function atspi(home: string, ...args: string[]): void {
-  const run = spawnSync("/usr/bin/python3", [TREE_SCRIPT, ...args], { env: appEnvironment(home), encoding: "utf8", timeout: 60_000 });
-  if (run.status !== 0) throw failure(`atspi_tree.py ${args.join(" ")} failed: ${run.stdout}${run.stderr}`);
-}
 
 /** The whole display as a person sees it. */
 function screenshot(name: string): void {
