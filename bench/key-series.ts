@@ -156,6 +156,28 @@ export async function measureSeries(root: number, name: string, type: () => Prom
   return { name, cpu, wall, threads };
 }
 
+/**
+ * Waits until the tree has settled: its CPU over each of two windows in a row below a tenth of a
+ * core (a blinking caret alone costs a twentieth in WebKitGTK here). A program still starting up (its document converted, its first frames drawn) would
+ * otherwise count its start-up against the idle stretch and the first baseline. Gives up after
+ * QUIET_LIMIT_MS and says so, so a figure taken on a busy program is never silently mixed in.
+ */
+export async function untilQuiet(root: number, label: string): Promise<void> {
+  const windowMs = 500;
+  const started = performance.now();
+  let quietWindows = 0;
+  while (quietWindows < 2) {
+    if (performance.now() - started > QUIET_LIMIT_MS) {
+      console.log(`  (${label}: the process tree never settled in ${QUIET_LIMIT_MS / 1000} s; measured anyway)`);
+      return;
+    }
+    const before = treeCpuMs(root);
+    await new Promise((r) => setTimeout(r, windowMs));
+    quietWindows = treeCpuMs(root) - before < windowMs / 10 ? quietWindows + 1 : 0;
+  }
+}
+const QUIET_LIMIT_MS = 30_000;
+
 /** The name of the stretch as long as a series with no keys at all: what the program costs doing nothing. */
 export const IDLE = "idle, no keys";
 /** Not keystrokes: figures of their own, per key's time, not less the baseline. */
@@ -218,7 +240,7 @@ export async function chromiumSeries(page: Page, series: Series[]): Promise<Seri
     if (s.tab) await page.locator(`.tabs [data-tab="${s.tab}"]`).click();
     await page.locator(s.selector ?? `#${QUIET_ID}`).focus();
     await settle(page);
-    await page.waitForTimeout(500);
+    await untilQuiet(root, `Chromium ${s.name}`);
     if (i === 0) out.push(await measureSeries(root, IDLE, idleStretch, "Chromium"));
     await page.evaluate(TAKE_FRAMES);
     let sent: number[] = [];

@@ -11,7 +11,7 @@ import { ACCEPTED_PREFS, docWith, openApp, test } from "../tests/e2e/fixtures";
 import { appEnvironment, ended, freshHome, repoRoot, startWindowManager, testProgram, windowTitled } from "../tests/e2e/app/harness";
 import { ACCOUNT, checks, noisePng } from "./documents";
 import { median, ms, quantile, report } from "./figures";
-import { ADD_FRAME_PROBE, ADD_QUIET_INPUT, BARE_SERIES, chromiumSeries, floorThreadLines, IDLE, idleStretch, isFloor, keyToFrame, KEYS, measureSeries, perKeyAboveBaseline, QUIET_ID, SEARCH_SERIES, TAKE_FRAMES, threadLines, typeKeys, WRITE_SERIES, xdotoolKey, type Series, type SeriesCpu } from "./key-series";
+import { ADD_FRAME_PROBE, ADD_QUIET_INPUT, BARE_SERIES, chromiumSeries, floorThreadLines, IDLE, idleStretch, isFloor, keyToFrame, KEYS, measureSeries, perKeyAboveBaseline, QUIET_ID, SEARCH_SERIES, TAKE_FRAMES, threadLines, typeKeys, untilQuiet, WRITE_SERIES, xdotoolKey, type Series, type SeriesCpu } from "./key-series";
 import { loadAverage, treePss } from "./process-cpu";
 
 const bareProgram = path.join(repoRoot, "build/bench/bare-webview");
@@ -307,6 +307,7 @@ async function webkitSeries(doc: object | undefined, series: Series[], rendering
     const out: SeriesCpu[] = [];
     for (const [i, s] of series.entries()) {
       await started.next();
+      await untilQuiet(started.process.pid!, `WebKitGTK ${rendering.name} ${s.name}`);
       if (i === 0) out.push(await measureSeries(started.process.pid!, IDLE, idleStretch, `WebKitGTK ${rendering.name}`));
       let frames: number[] = [];
       const measured = await measureSeries(started.process.pid!, s.name, async () => {

@@ -239,7 +239,10 @@ export function drawSheet(container: HTMLElement, layout: SheetLayout): void {
     else sheet.insertBefore(el, at);
   }
   // The layer stays last, above the items, its groups in the items' order; kept items keep their ink.
-  sheet.appendChild(layer);
+  // It is moved only when items were put after it: a moved layer takes its images out of the
+  // document and back, and WebKit then loads each one again from its data URL (megabytes parsed
+  // in the page and sent to the program, on every keystroke).
+  if (sheet.lastChild !== layer) sheet.appendChild(layer);
   for (const el of leaving) inkOf.get(el)?.remove();
   let inkAt = layer.firstChild;
   for (const el of next) {

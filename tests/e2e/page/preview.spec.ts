@@ -289,6 +289,29 @@ test("a preview changed item by item over many edits shows exactly what a previe
   }
 });
 
+test("typing into the check moves no image of either preview: an image taken out and put back is loaded again from its data URL", async ({ page }) => {
+  await open(page);
+  await page.evaluate(() => {
+    const w = window as unknown as { imagesMoved: string[] };
+    w.imagesMoved = [];
+    const holdsImage = (n: Node) => n instanceof Element && (n.matches("img, image") || !!n.querySelector("img, image"));
+    new MutationObserver((records) => {
+      for (const r of records) {
+        for (const n of [...r.removedNodes, ...r.addedNodes]) if (holdsImage(n)) w.imagesMoved.push((n as Element).tagName);
+      }
+    }).observe(document.body, { childList: true, subtree: true });
+  });
+  // Words that change one item, words that change two (the amount and its words), a memo that
+  // appears and goes, and a payee long enough to be shrunk to fit.
+  await page.locator("#cPayee").pressSequentially("Northwind Traders of the Harbor District");
+  await page.locator("#cAmount").pressSequentially("1234.5");
+  await page.locator("#cMemo").pressSequentially("Inv 7");
+  await page.locator("#cMemo").fill("");
+  expect(await page.evaluate(() => (window as unknown as { imagesMoved: string[] }).imagesMoved)).toEqual([]);
+  // The images are there to be moved: both previews show the logo and the signature.
+  await expect(page.locator("#tab-write .preview-wrap .sheet image")).toHaveCount(2);
+});
+
 test("a screen reader is given the previewed check as one sentence, on both previews, following the form and the account", async ({ page }) => {
   await open(page);
   const spoken = (tab: string) => page.locator(`#tab-${tab} .preview-wrap`).getByRole("img");
