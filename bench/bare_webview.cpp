@@ -1,7 +1,7 @@
 // The floor for the start-up and memory figures: a bare WebKitGTK window of the same size that
 // loads a tiny page, with nothing of Pennaloft (no scheme, no bridge, no profile folders). It
-// takes the test build's --run-after-load=FILE, --print-console and --software-rendering, so a
-// benchmark drives both programs with the same script and the same drawing.
+// takes the test build's --run-after-load=FILE and --print-console, and chooses its rendering as
+// the program does, so a benchmark drives both programs with the same script and the same drawing.
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
@@ -21,7 +21,6 @@ constexpr const char* tiny_page =
 struct Options {
     std::string script_after_load;
     bool print_console = false;
-    bool software_rendering = false;
     bool script_ran = false;
 };
 
@@ -43,8 +42,7 @@ void activate_cb(GtkApplication* application, gpointer data)
     gtk_window_set_default_size(GTK_WINDOW(window), 1180, 820);
     g_autoptr(WebKitSettings) settings = webkit_settings_new();
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, options->print_console);
-    if (options->software_rendering)
-        pennaloft::choose_rendering(settings);
+    pennaloft::choose_rendering(settings);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, nullptr));
     g_signal_connect(view, "load-changed", G_CALLBACK(load_changed_cb), options);
     gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view));
@@ -62,8 +60,6 @@ int main(int argc, char** argv)
         std::string_view argument = argv[index];
         if (argument == "--print-console") {
             options.print_console = true;
-        } else if (argument == "--software-rendering") {
-            options.software_rendering = true;
         } else if (argument.starts_with(script_option)) {
             std::ifstream file{std::string(argument.substr(script_option.size()))};
             std::ostringstream script;

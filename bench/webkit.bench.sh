@@ -3,7 +3,8 @@
 # window, keystrokes, the register at scale, and the CPU per typed key of the whole process tree
 # against Chromium's in the same run. Builds the test build, the page and the bare window first.
 # BENCH_RUNS sets the number of starts of each program (10 by default); BENCH_PERF=<folder> also
-# samples each typing series with perf, one file per series (perf report -i <file>).
+# samples each typing series with perf, one file per series (perf report -i <file>);
+# BENCH_BEFORE=<an earlier build's build/src/pennaloft-test> measures that build too, in the same run.
 # One figure alone:  bash bench/webkit.bench.sh -g "CPU per typed key"
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -32,6 +32,8 @@ interface Rendering {
   name: string;
   args: string[];
   env: Record<string, string>;
+  /** Another build of the program (BENCH_BEFORE), measured in the same run as this one. */
+  program?: string;
 }
 
 function start(program: string, home: string, script: string, rendering?: Rendering): Started {
@@ -300,7 +302,7 @@ const seriesScript = (series: Series[], ready: string) => `(async () => {
 /** The series in the real program: keys from xdotool through the X server, CPU of the program's whole tree. */
 async function webkitSeries(doc: object | undefined, series: Series[], rendering: Rendering, bare = false): Promise<SeriesCpu[]> {
   const script = seriesScript(series, bare ? `document.getElementById("field")` : `document.querySelector("#acctSelect option")`);
-  const started = start(bare ? bareProgram : testProgram, freshHome(doc), script, rendering);
+  const started = start(bare ? bareProgram : (rendering.program ?? testProgram), freshHome(doc), script, rendering);
   try {
     const window = await windowTitled(bare ? "Bare WebKitGTK" : "Pennaloft");
     execFileSync("xdotool", ["windowactivate", "--sync", window]);
@@ -323,13 +325,26 @@ async function webkitSeries(doc: object | undefined, series: Series[], rendering
 }
 
 /**
- * The program's renderings: WebKit's and GTK's own choices, as the program draws, and without
- * hardware acceleration where there is no GPU (the test build's --software-rendering). BENCH_RENDERINGS
- * adds others, each the engine's choices with variables of its own, as "name:VAR=value,VAR=value;name:...".
+ * The program's renderings: its own (hardware acceleration off where there is no GPU,
+ * src/lib/gtk/rendering.cpp) and WebKit's default, which the program leaves alone when the
+ * environment names a compositing mode. BENCH_RENDERINGS adds others, each the program's choice
+ * with variables of its own, as "name:VAR=value,VAR=value;name:...".
  */
-const RENDERINGS: Rendering[] = [
+const OWN_RENDERINGS: Rendering[] = [
+  { name: "engine's rendering", args: [], env: { WEBKIT_FORCE_COMPOSITING_MODE: "1" } },
+  { name: "software rendering", args: [], env: {} },
+];
+// Builds before the program chose its rendering itself: WebKit's by default, software on request.
+const EARLIER_RENDERINGS: Rendering[] = [
   { name: "engine's rendering", args: [], env: {} },
   { name: "software rendering", args: ["--software-rendering"], env: {} },
+];
+const BEFORE = process.env.BENCH_BEFORE;
+const RENDERINGS: Rendering[] = [
+  // BENCH_BEFORE=<an earlier build's pennaloft-test>: that build first, both ways, for figures
+  // before and after a change from one run on one machine.
+  ...(BEFORE ? EARLIER_RENDERINGS.map((r) => ({ ...r, name: `before, ${r.name}`, program: BEFORE })) : []),
+  ...OWN_RENDERINGS,
   ...(process.env.BENCH_RENDERINGS ?? "")
     .split(";")
     .filter((entry) => entry.includes(":"))
@@ -354,7 +369,7 @@ test("CPU per typed key of the whole process tree, WebKitGTK against Chromium, 5
       `key → frame: p95 of each key's sending to the end of the first frame the page rendered after it`,
   );
   // The engine's own floor under this display: the bare window, an input and nothing else, in each rendering.
-  for (const rendering of RENDERINGS) {
+  for (const rendering of RENDERINGS.filter((r) => !r.program)) {
     const results = await webkitSeries(undefined, BARE_SERIES, rendering, true);
     const bare = perKeyAboveBaseline(results);
     const frames = results.find((r) => r.name === "baseline")?.frames;

@@ -7,7 +7,6 @@
 //   --run-after-load=FILE     run the script in FILE once the first page has loaded
 //   --print-console           write the page's console messages to standard error
 //   --questions-on-page       leave the page's questions to its own dialog (so under --webdriver)
-//   --software-rendering      draw without hardware acceleration where there is no GPU
 
 #include "lib/gtk/app.hpp"
 
@@ -35,8 +34,6 @@ bool read_test_options(int& argc, char** argv, pennaloft::HostOptions& options)
             options.print_console = true;
         } else if (argument == "--questions-on-page") {
             options.questions_on_page = true;
-        } else if (argument == "--software-rendering") {
-            options.software_rendering = true;
         } else if (argument == "--zoom-in-on-load-start") {
             options.zoom_in_on_load_start = true;
         } else if (argument.starts_with(print_option)) {

@@ -25,10 +25,6 @@ struct HostOptions {
     // The page's questions before an action in its own dialog instead of GTK's, where a test
     // answers them through the page.
     bool questions_on_page = false;
-    // Draw without hardware acceleration on a machine without a GPU (rendering.hpp) instead of
-    // as WebKit chooses, so a benchmark measures both in one run. Not the program's default:
-    // with it WebKitWebDriver's screenshots of a page under a modal dialog stall.
-    bool software_rendering = false;
 };
 
 } // namespace pennaloft

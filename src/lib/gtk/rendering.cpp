@@ -35,16 +35,13 @@ bool user_chose_compositing()
 // OpenGL emulated on the CPU, and this single page of forms and one check preview gains nothing
 // from layers. With hardware acceleration off WebKit paints the page with Skia on the CPU into
 // shared memory and the window shows it as it is; the web process's OpenGL threads are gone.
-// Measured by bench/webkit.bench.sh ("CPU per typed key", both settings in turns in one run, two
-// cores without a GPU, three runs), CPU of the whole process tree per key: a bare WebKitGTK window
-// 46 -> 28, 48 -> 37, 49 -> 36 ms; the payee 222 -> 126, 330 -> 231, 172 -> 136 ms; the amount
-// 188 -> 168, 305 -> 267, 205 -> 140 ms; the register's search 29 -> 15, 4.1 -> 3.8, 6.3 -> 3.6 ms;
-// a bound Accounts field 111 -> 143, 250 -> 274, 134 -> 114 ms, no clear change. Skia on the CPU
-// with layers still composited in llvmpipe (WEBKIT_SKIA_ENABLE_CPU_RENDERING) and
-// GSK_RENDERER=cairo for the window saved less or nothing. Printing does not go through this
-// path: WebKit's print operation paints the pages itself, and prints as accurately either way.
-// Only on request (--software-rendering): with it, WebKitWebDriver's screenshots of the page with
-// a modal dialog open stall for minutes, which has to be understood before it draws for users.
+// Measured by bench/webkit.bench.sh ("CPU per typed key", both in turns in one run, two cores
+// without a GPU), CPU of the whole process tree per key into an input nobody listens to: a bare
+// WebKitGTK window 42 -> 25 ms, this program 74 -> 65 ms; a key's first frame p95 56 -> 45 ms and
+// 110 -> 78 ms, and no more second-long stalls behind a payee keystroke (1175 -> 77 ms).
+// Printing does not go through this path: WebKit's print operation paints the pages itself.
+// WEBKIT_FORCE_COMPOSITING_MODE or WEBKIT_DISABLE_COMPOSITING_MODE in the environment leaves the
+// choice to WebKit, as their user asked.
 void choose_rendering(WebKitSettings* settings)
 {
     static const bool software = !has_render_node() && !user_chose_compositing();

@@ -265,8 +265,7 @@ Result<WebKitWebView*> create_web_view(GtkWindow* window, Dispatcher& dispatcher
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     if (options.print_console)
         webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
-    if (options.software_rendering)
-        choose_rendering(settings);
+    choose_rendering(settings);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
                                               "web-context", web_context,

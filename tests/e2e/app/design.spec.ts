@@ -6,7 +6,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { freshHome, pdfReadable, repoRoot, startApp, stateFile, testProgram, waitFor, type App, runUntil } from "./harness";
+import { freshHome, pdfReadable, repoRoot, startApp, stateFile, testProgram, waitFor, type App, runUntil, viewScreenshot } from "./harness";
 
 const OUT = path.join(repoRoot, ".test-out/app-design");
 
@@ -69,7 +69,7 @@ test("logo, wording, a text line and a font file set on the Design tab print on 
     typeInto('#cPayee', "Northwind Traders");
     typeInto('#cAmount', "1234.56");
     typeInto('#cMemo', "Invoice 42");`);
-  writeFileSync(path.join(OUT, "design-tab.png"), await driver.takeScreenshot(), "base64");
+  writeFileSync(path.join(OUT, "design-tab.png"), await viewScreenshot(driver), "base64");
 
   await waitFor(() => existsSync(stateFile(home)) && JSON.parse(readFileSync(stateFile(home), "utf8")).accounts[0].texts.length === 1, 10_000, "the state file did not take the line");
   const stored = JSON.parse(readFileSync(stateFile(home), "utf8"));

@@ -177,6 +177,25 @@ export function failure(message: string): Error {
 /** The state file of a data home given to a started program. */
 export const stateFile = (home: string): string => path.join(home, "data", "Pennaloft", "pennaloft.json");
 
+/**
+ * A screenshot of the window's page, as base64 PNG. Without hardware acceleration WebKit answers
+ * a WebDriver screenshot only while the document can scroll: with a page shorter than the window
+ * (the Register or Settings at a large size) the answer never comes. An unseen element one pixel
+ * taller than the window makes it scrollable while the picture is taken.
+ */
+export async function viewScreenshot(driver: WebDriver): Promise<string> {
+  await driver.executeScript(`
+    const prop = document.createElement("div");
+    prop.id = "screenshotProp";
+    Object.assign(prop.style, { position: "absolute", left: "0", top: "0", width: "1px", height: "calc(100vh + 1px)", visibility: "hidden", pointerEvents: "none" });
+    document.body.append(prop);`);
+  try {
+    return await driver.takeScreenshot();
+  } finally {
+    await driver.executeScript(`document.getElementById("screenshotProp")?.remove()`);
+  }
+}
+
 /** Accepts the terms the way a user does, once their dialog is open. */
 export async function acceptTerms({ driver }: Pick<App, "driver">): Promise<void> {
   await driver.wait(async () => driver.executeScript(`return document.getElementById("termsDlg").open`), 10_000);

@@ -26,6 +26,7 @@ import {
   startWindowManager,
   visibleWindows,
   windowTitled,
+  viewScreenshot,
 } from "./harness";
 
 /**
@@ -553,7 +554,7 @@ test("Settings lists each copy with its date, and a copy is restored after the i
     "Replace Everything",
   ]);
   mkdirSync(path.join(repoRoot, ".test-out/app-restore"), { recursive: true });
-  writeFileSync(path.join(repoRoot, ".test-out/app-restore/question.png"), await driver.takeScreenshot(), "base64");
+  writeFileSync(path.join(repoRoot, ".test-out/app-restore/question.png"), await viewScreenshot(driver), "base64");
   await driver.executeScript(`document.getElementById("askConfirm").click()`);
   const done = await driver.wait(async () => driver.switchTo().alert().catch(() => null), 10_000, "no confirmation");
   expect(await done!.getText()).toBe("Backup restored.");

@@ -11,7 +11,7 @@ import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node
 import path from "node:path";
 import { expect, test } from "@playwright/test";
 import { ACCEPTED_PREFS, docWith } from "../fixtures";
-import { ended, freshHome, pdfReadable, repoRoot, startApp, startProgram, stateFile, testProgram, visibleWindows, waitFor, windowTitled, type App } from "./harness";
+import { ended, freshHome, pdfReadable, repoRoot, startApp, startProgram, stateFile, testProgram, visibleWindows, waitFor, windowTitled, type App, viewScreenshot } from "./harness";
 
 const OUT = path.join(repoRoot, ".test-out/app-photo");
 const PICTURE = path.join(repoRoot, "build/tests/host/photo-picture");
@@ -53,8 +53,8 @@ test("a photo of the alignment test proposes the shift, Accept writes it, the pr
   expect(said).toMatch(/^The test printed 0\.1[123] in too far right and 0\.0[678] in too high on the paper\./);
   expect(said).toContain("Accept sets the shift to 0.12 in left and 0.07 in down.");
   await driver.executeScript(`document.getElementById("photoMsg").scrollIntoView({ block: "center" })`);
-  await driver.takeScreenshot();
-  writeFileSync(path.join(OUT, "proposed.png"), await driver.takeScreenshot(), "base64");
+  await viewScreenshot(driver);
+  writeFileSync(path.join(OUT, "proposed.png"), await viewScreenshot(driver), "base64");
 
   await driver.executeScript(`document.getElementById("btnPhotoAccept").click()`);
   await waitFor(() => {
@@ -82,8 +82,8 @@ test("a photo of the alignment test proposes the shift, Accept writes it, the pr
         Math.round(box.width / inch * 10) / 10, Math.round(box.height / inch * 10) / 10] : null;`);
     expect(seen, tab).toEqual([850, "data:image/jpeg;base64,", 0, 8.5, 11]);
     // The first screenshot after a change can show the frame before it; the second is current.
-    await driver.takeScreenshot();
-    writeFileSync(path.join(OUT, `${tab}-stock-photo.png`), await driver.takeScreenshot(), "base64");
+    await viewScreenshot(driver);
+    writeFileSync(path.join(OUT, `${tab}-stock-photo.png`), await viewScreenshot(driver), "base64");
   }
 });
 

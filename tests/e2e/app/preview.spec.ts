@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import type { WebDriver } from "selenium-webdriver";
 import { expect, test } from "./fixture";
-import { pennaloftWindows, repoRoot, stateFile } from "./harness";
+import { pennaloftWindows, repoRoot, stateFile, viewScreenshot } from "./harness";
 
 const OUT = path.join(repoRoot, ".test-out/app-preview");
 
@@ -17,8 +17,8 @@ test.beforeAll(() => {
 
 /** The first screenshot after a change can show the frame before it; the second is current. */
 async function screenshot(driver: WebDriver, name: string): Promise<void> {
-  await driver.takeScreenshot();
-  writeFileSync(path.join(OUT, name), await driver.takeScreenshot(), "base64");
+  await viewScreenshot(driver);
+  writeFileSync(path.join(OUT, name), await viewScreenshot(driver), "base64");
 }
 
 function xdotool(...args: string[]): string {

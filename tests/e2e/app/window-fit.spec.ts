@@ -7,7 +7,7 @@ import { mkdirSync } from "node:fs";
 import path from "node:path";
 import type { WebDriver } from "selenium-webdriver";
 import { expect, test } from "./fixture";
-import { READY_TO_PRINT, pennaloftWindows, repoRoot, visibleWindows, waitFor, windowTitled } from "./harness";
+import { READY_TO_PRINT, pennaloftWindows, repoRoot, visibleWindows, waitFor, windowTitled, viewScreenshot } from "./harness";
 import { overflowsInPage } from "../text-fit";
 
 const OUT = path.join(repoRoot, ".test-out/app-layout");
@@ -21,7 +21,7 @@ test.beforeAll(() => {
 /** The whole window as the X server shows it, not only the page inside. */
 async function windowShot(driver: WebDriver, name: string): Promise<void> {
   // Asking for the page's own image first waits until what was changed has been drawn.
-  await driver.takeScreenshot();
+  await viewScreenshot(driver);
   execFileSync("import", ["-window", pennaloftWindows()[0]!, path.join(OUT, name)]);
 }
 
