@@ -446,8 +446,16 @@ test("a page download asks where to save under the page's name, and asks before 
     // Files the program writes for the user can hold account numbers: readable by the user alone
     // once the download is done.
     const csv = path.join(home, "register.csv");
+    // Replacing takes the older file away before the download lands: not there yet is not done yet.
+    const written = () => {
+      try {
+        return readFileSync(csv, "utf8") === "Check No,Date\r\n" && (statSync(csv).mode & 0o777) === 0o600;
+      } catch {
+        return false;
+      }
+    };
     await waitFor(
-      () => readFileSync(csv, "utf8") === "Check No,Date\r\n" && (statSync(csv).mode & 0o777) === 0o600,
+      written,
       10_000,
       "the download was not written where the user chose, for the user alone",
     );
