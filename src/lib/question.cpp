@@ -24,14 +24,15 @@ Error refused(std::string what)
     return Error{"ask_question needs " + std::move(what) + ".", ErrorCode::bad_request};
 }
 
-// A text member that must show something; optional members may also be left out.
-Result<std::string> shown_text(const Value::Object& object, std::string_view key, std::string what)
+// A text member that must show something, copied into `into`; optional members may also be left out.
+Status read_shown_text(const Value::Object& object, std::string_view key, std::string what, std::string& into)
 {
     const Value* value = member(object, key);
     const std::string* text = value ? value->as_text() : nullptr;
     if (!text || is_blank(*text))
         return refused(std::move(what));
-    return *text;
+    into = *text;
+    return done();
 }
 
 } // namespace
@@ -43,10 +44,7 @@ Result<Question> read_question(const Value& request)
         return refused("a question given as an object");
     Question question;
 
-    auto heading = shown_text(*object, "heading", "a heading given as text that is not empty");
-    if (!heading)
-        return heading.error();
-    question.heading = std::move(*heading);
+    PENNALOFT_TRY(read_shown_text(*object, "heading", "a heading given as text that is not empty", question.heading));
 
     const Value* body = member(*object, "body");
     const auto* paragraphs = body ? body->as_list() : nullptr;
@@ -59,10 +57,8 @@ Result<Question> read_question(const Value& request)
         question.body.push_back(*text);
     }
 
-    auto confirm = shown_text(*object, "confirm", "a confirm button label given as text that is not empty");
-    if (!confirm)
-        return confirm.error();
-    question.confirm = std::move(*confirm);
+    PENNALOFT_TRY(read_shown_text(*object, "confirm", "a confirm button label given as text that is not empty",
+                                  question.confirm));
 
     const Value* destructive = member(*object, "destructive");
     const bool* yes = destructive ? destructive->as_boolean() : nullptr;
@@ -70,12 +66,9 @@ Result<Question> read_question(const Value& request)
         return refused("destructive given as true or false");
     question.kind = *yes ? ActionKind::Destructive : ActionKind::Ordinary;
 
-    if (member(*object, "cancel")) {
-        auto cancel = shown_text(*object, "cancel", "a cancel button label given as text that is not empty, or none");
-        if (!cancel)
-            return cancel.error();
-        question.cancel = std::move(*cancel);
-    }
+    if (member(*object, "cancel"))
+        PENNALOFT_TRY(read_shown_text(*object, "cancel", "a cancel button label given as text that is not empty, or none",
+                                      question.cancel));
     return question;
 }
 
