@@ -158,9 +158,10 @@ export async function measureSeries(root: number, name: string, type: () => Prom
 
 /**
  * Waits until the tree has settled: its CPU over each of two windows in a row below a tenth of a
- * core (a blinking caret alone costs a twentieth in WebKitGTK here). A program still starting up (its document converted, its first frames drawn) would
- * otherwise count its start-up against the idle stretch and the first baseline. Gives up after
- * QUIET_LIMIT_MS and says so, so a figure taken on a busy program is never silently mixed in.
+ * core (a blinking caret alone costs a twentieth in WebKitGTK here). A program still starting up
+ * (its document converted, its first frames drawn) would otherwise count its start-up against the
+ * idle stretch and the first baseline. Gives up after QUIET_LIMIT_MS and says so, so a figure
+ * taken on a busy program is never silently mixed in.
  */
 export async function untilQuiet(root: number, label: string): Promise<void> {
   const windowMs = 500;

@@ -286,7 +286,6 @@ const seriesScript = (series: Series[], ready: string) => `(async () => {
     const el = document.querySelector(s.selector);
     el.focus();
     await settle();
-    await new Promise((r) => setTimeout(r, 500));
     let seen = 0;
     const count = () => seen++;
     el.addEventListener("keyup", count);
