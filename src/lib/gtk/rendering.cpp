@@ -37,8 +37,9 @@ bool user_chose_compositing()
 // shared memory and the window shows it as it is; the web process's OpenGL threads are gone.
 // Measured by bench/webkit.bench.sh ("CPU per typed key", both in turns in one run, two cores
 // without a GPU), CPU of the whole process tree per key into an input nobody listens to: a bare
-// WebKitGTK window 42 -> 25 ms, this program 74 -> 65 ms; a key's first frame p95 56 -> 45 ms and
-// 110 -> 78 ms, and no more second-long stalls behind a payee keystroke (1175 -> 77 ms).
+// WebKitGTK window 47 -> 28 ms, this program 74 -> 69 ms; a key's first frame p95 42 -> 39 ms and
+// 74 -> 61 ms, and no more second-long stalls behind a keystroke (payee 103 -> 56 ms; before the
+// preview stopped reloading its images, the amount's 1949 ms).
 // Printing does not go through this path: WebKit's print operation paints the pages itself.
 // WEBKIT_FORCE_COMPOSITING_MODE or WEBKIT_DISABLE_COMPOSITING_MODE in the environment leaves the
 // choice to WebKit, as their user asked.
