@@ -165,6 +165,12 @@ test.describe("frame", () => {
     await expect(page.locator("#menuAbout kbd")).toHaveCount(0);
     await page.keyboard.press("Escape");
 
+    // Every file chooser the page opens, by its input's id. One listener for the whole test: the
+    // browser intercepts choosers only while one is registered, and a listener added just before
+    // a key press can be in place too late for the chooser that key opens.
+    const chosen: string[] = [];
+    page.on("filechooser", (chooser) => void chooser.element().getAttribute("id").then((id) => chosen.push(String(id))));
+
     // Pressed from a box of the Register tab, each key reaches what its item would.
     await page.locator('.tabs [data-tab="register"]').click();
     await page.locator("#regSearch").focus();
@@ -172,14 +178,13 @@ test.describe("frame", () => {
     await page.keyboard.press("Control+Shift+KeyS");
     expect((await download).suggestedFilename()).toMatch(/^pennaloft-backup_.*\.json$/);
     for (const [keys, input] of [["Control+KeyO", "restoreFile"], ["Control+KeyI", "impFile"]] as const) {
-      const chooser = page.waitForEvent("filechooser");
+      const before = chosen.length;
       await page.keyboard.press(keys);
-      expect(await (await chooser).element().getAttribute("id"), keys).toBe(input);
+      await expect.poll(() => chosen[before], { message: keys }).toBe(input);
     }
 
     // Under a dialog the keys start nothing, and the browser's own actions for them stay off.
-    let chose = 0;
-    page.on("filechooser", () => chose++);
+    const chose = chosen.length;
     await page.evaluate(() => (document.getElementById("aboutDlg") as HTMLDialogElement).showModal());
     await page.evaluate(() => document.addEventListener("keydown", (e) => ((window as unknown as { last: boolean }).last = e.defaultPrevented)));
     for (const keys of ["Control+KeyO", "Control+KeyI"]) {
@@ -188,10 +193,10 @@ test.describe("frame", () => {
     }
     await page.keyboard.press("Escape");
     await page.locator("#cMemo").focus();
-    const chooser = page.waitForEvent("filechooser");
+    expect(chosen.length).toBe(chose);
     await page.keyboard.press("Control+KeyO");
-    await chooser;
-    expect(chose).toBe(1);
+    await expect.poll(() => chosen.length).toBe(chose + 1);
+    expect(chosen.at(-1)).toBe("restoreFile");
   });
 
   test("the tabs by keyboard: one stop for Tab, arrows move and show, Home and End, the selected one announced; a tab starts at its top", async ({ page }) => {
