@@ -80,6 +80,9 @@ gboolean decide_destination_cb(WebKitDownload* download, char* suggested_name, g
             webkit_download_set_allow_overwrite(held.get(), TRUE);
             webkit_download_set_destination(held.get(), path->c_str());
         } else {
+            // The user's answer is the outcome: the page hears it now rather than from WebKit's
+            // cancel, which goes through the network process and comes back as "failed".
+            tell_download_outcome(held.get(), "cancelled", std::nullopt, std::nullopt);
             webkit_download_cancel(held.get());
         }
     });

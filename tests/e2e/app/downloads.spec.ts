@@ -1,11 +1,10 @@
 // A file the page hands over as a download goes through the host's Save dialog, and the page
 // hears how it ended: cancelled in the dialog, or written with the file's path. The page's
 // listener writes each outcome to its console, which the test build puts in program.log.
-import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { expect, test } from "@playwright/test";
-import { freshHome, startProgram, testProgram, waitFor, ended, windowTitled } from "./harness";
+import { closeWithKey, freshHome, startProgram, testProgram, waitFor, ended, windowTitled } from "./harness";
 
 test.beforeAll(() => {
   if (!existsSync(testProgram)) throw new Error(`${testProgram} is missing: run cmake --build build first`);
@@ -51,13 +50,11 @@ test("a download cancelled in the Save dialog is told as cancelled, a completed 
   );
   const program = startProgram(testProgram, [`--run-after-load=${script}`], home, home);
   try {
-    const first = await windowTitled("Save file");
-    execFileSync("xdotool", ["key", "--window", first, "Escape"]);
+    await closeWithKey(await windowTitled("Save file"), "Escape");
     await waitFor(() => outcomes(home).length >= 1, 30_000, "the page heard nothing of the cancelled download");
     expect(outcomes(home)[0]).toEqual({ name, outcome: "cancelled", path: null, reason: null });
 
-    const second = await windowTitled("Save file");
-    execFileSync("xdotool", ["key", "--window", second, "Return"]);
+    await closeWithKey(await windowTitled("Save file"), "Return");
     await waitFor(() => outcomes(home).length >= 2, 30_000, "the page heard nothing of the written download");
   } finally {
     await ended(program);

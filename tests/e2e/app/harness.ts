@@ -260,32 +260,63 @@ export async function windowTitled(title: string, timeout = START_MS): Promise<s
 }
 
 /**
+ * Sends `key` to a dialog without a window manager until the dialog closes. A key sent in the
+ * moment the dialog maps can be lost before GTK takes keys for it (a loaded run once left the
+ * Save dialog open), so a dialog still open ten seconds after its key gets the key again. Only
+ * for a key that closes the dialog: a dialog already answered is gone before the next press.
+ */
+export async function closeWithKey(window: string, key: string): Promise<void> {
+  const end = Date.now() + START_MS;
+  for (;;) {
+    try {
+      execFileSync("xdotool", ["key", "--window", window, key], { stdio: "ignore" });
+    } catch {
+      // closed between the look and the key
+    }
+    try {
+      await waitFor(() => !visibleWindows().includes(window), 10_000, "");
+      return;
+    } catch {
+      if (Date.now() > end) throw failure(`the window ${window} stayed open after ${key}`);
+    }
+  }
+}
+
+/**
  * Starts openbox on the test's display and waits until it is at work: its check window on the
  * root is alive and it announces activating and minimizing windows. Until then xdotool's requests
  * to the window manager fail ("claims not to support _NET_ACTIVE_WINDOW") or are ignored.
  */
 export async function startWindowManager(home: string): Promise<ChildProcess> {
-  // --replace: the openbox of the test before may have exited without the X server having let
-  // go of it yet; a plain start would find "another window manager" and end at once.
-  const manager = spawn("openbox", ["--replace"], { stdio: "ignore", env: appEnvironment(home) });
   const xprop = (...args: string[]) => execFileSync("xprop", args, { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
-  try {
-    await waitFor(() => {
-      if (manager.exitCode !== null || manager.signalCode !== null) throw new Error("openbox ended at start");
-      try {
-        const check = xprop("-root", "_NET_SUPPORTING_WM_CHECK").match(/0x[0-9a-f]+/i);
-        const supported = xprop("-root", "_NET_SUPPORTED");
-        return !!check && xprop("-id", check[0], "_NET_WM_NAME").includes("Openbox") &&
-          ["_NET_ACTIVE_WINDOW", "_NET_WM_STATE_HIDDEN"].every((hint) => supported.includes(hint));
-      } catch {
-        return false; // not announced yet, or the check window of an openbox that just ended
-      }
-    }, START_MS, "the window manager did not start");
-  } catch (error) {
-    await ended(manager);
-    throw error;
+  const atWork = () => {
+    try {
+      const check = xprop("-root", "_NET_SUPPORTING_WM_CHECK").match(/0x[0-9a-f]+/i);
+      const supported = xprop("-root", "_NET_SUPPORTED");
+      return !!check && xprop("-id", check[0], "_NET_WM_NAME").includes("Openbox") &&
+        ["_NET_ACTIVE_WINDOW", "_NET_WM_STATE_HIDDEN"].every((hint) => supported.includes(hint));
+    } catch {
+      return false; // not announced yet, or the check window of an openbox that just ended
+    }
+  };
+  const end = Date.now() + START_MS;
+  for (;;) {
+    // --replace: the openbox of the test before may have exited without the X server having let
+    // go of it yet; a plain start would find "another window manager" and end at once. Even so,
+    // a loaded run once saw openbox end at start right after the one before it: it starts again.
+    const manager = spawn("openbox", ["--replace"], { stdio: ["ignore", "ignore", "pipe"], env: appEnvironment(home) });
+    let said = "";
+    manager.stderr!.on("data", (chunk) => { said += chunk; });
+    const gone = () => manager.exitCode !== null || manager.signalCode !== null;
+    try {
+      await waitFor(() => gone() || atWork(), Math.max(end - Date.now(), 0), "the window manager did not start");
+    } catch (error) {
+      await ended(manager);
+      throw error;
+    }
+    if (!gone()) return manager;
+    if (Date.now() > end) throw failure(`openbox ended at start, saying: ${said.trim() || "nothing"}`);
   }
-  return manager;
 }
 
 /**
