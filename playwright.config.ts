@@ -37,6 +37,11 @@ export default defineConfig({
       fullyParallel: false,
       workers: 1,
       timeout: 120_000,
+      // The real program under Xvfb depends on the X server and, in some tests, a window manager,
+      // whose timing no test controls: in clean runs an app test about once in a few hundred
+      // lost a dialog's key or could not open the display. Such a test runs once more; the list
+      // reporter still names it as flaky in the run's summary, and a test that fails twice fails.
+      retries: 1,
     },
   ],
 });

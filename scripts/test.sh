@@ -52,7 +52,9 @@ count_report vitest $? "$out/vitest.json" 'r.numPassedTests, Math.max(r.numFaile
 
 echo "== page and app (playwright)"
 rm -f "$out/playwright.json"
-PLAYWRIGHT_JSON_OUTPUT_NAME="$out/playwright.json" xvfb-run -a -s "-screen 0 1600x1200x24" \
+# -noreset: the display keeps one state for the whole run. An X server otherwise resets itself
+# whenever its last client leaves, which happens between most app tests.
+PLAYWRIGHT_JSON_OUTPUT_NAME="$out/playwright.json" xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" \
   npx playwright test --reporter=list,json
 count_report playwright $? "$out/playwright.json" 'r.stats.expected + r.stats.flaky, r.stats.unexpected'
 
