@@ -181,15 +181,17 @@ export const stateFile = (home: string): string => path.join(home, "data", "Penn
  * A screenshot of the window's page, as base64 PNG. Without hardware acceleration WebKit answers
  * a WebDriver screenshot only while the document can scroll: with a page shorter than the window
  * (the Register or Settings at a large size) the answer never comes. An unseen element one pixel
- * taller than the window makes it scrollable while the picture is taken.
+ * taller than the window makes it scrollable while the picture is taken. The first screenshot
+ * after a change can show the frame before it: `afterChange` takes two and gives the second.
  */
-export async function viewScreenshot(driver: WebDriver): Promise<string> {
+export async function viewScreenshot(driver: WebDriver, { afterChange = false } = {}): Promise<string> {
   await driver.executeScript(`
     const prop = document.createElement("div");
     prop.id = "screenshotProp";
     Object.assign(prop.style, { position: "absolute", left: "0", top: "0", width: "1px", height: "calc(100vh + 1px)", visibility: "hidden", pointerEvents: "none" });
     document.body.append(prop);`);
   try {
+    if (afterChange) await driver.takeScreenshot();
     return await driver.takeScreenshot();
   } finally {
     await driver.executeScript(`document.getElementById("screenshotProp")?.remove()`);
@@ -266,20 +268,19 @@ export async function windowTitled(title: string, timeout = START_MS): Promise<s
  * for a key that closes the dialog: a dialog already answered is gone before the next press.
  */
 export async function closeWithKey(window: string, key: string): Promise<void> {
-  const end = Date.now() + START_MS;
-  for (;;) {
-    try {
-      execFileSync("xdotool", ["key", "--window", window, key], { stdio: "ignore" });
-    } catch {
-      // closed between the look and the key
+  let sent = 0;
+  await waitFor(() => {
+    if (!visibleWindows().includes(window)) return true;
+    if (Date.now() - sent > 10_000) {
+      sent = Date.now();
+      try {
+        execFileSync("xdotool", ["key", "--window", window, key], { stdio: "ignore" });
+      } catch {
+        // closed between the look and the key
+      }
     }
-    try {
-      await waitFor(() => !visibleWindows().includes(window), 10_000, "");
-      return;
-    } catch {
-      if (Date.now() > end) throw failure(`the window ${window} stayed open after ${key}`);
-    }
-  }
+    return false;
+  }, START_MS, `the window ${window} stayed open after ${key}`);
 }
 
 /**

@@ -53,8 +53,7 @@ test("a photo of the alignment test proposes the shift, Accept writes it, the pr
   expect(said).toMatch(/^The test printed 0\.1[123] in too far right and 0\.0[678] in too high on the paper\./);
   expect(said).toContain("Accept sets the shift to 0.12 in left and 0.07 in down.");
   await driver.executeScript(`document.getElementById("photoMsg").scrollIntoView({ block: "center" })`);
-  await viewScreenshot(driver);
-  writeFileSync(path.join(OUT, "proposed.png"), await viewScreenshot(driver), "base64");
+  writeFileSync(path.join(OUT, "proposed.png"), await viewScreenshot(driver, { afterChange: true }), "base64");
 
   await driver.executeScript(`document.getElementById("btnPhotoAccept").click()`);
   await waitFor(() => {
@@ -81,9 +80,7 @@ test("a photo of the alignment test proposes the shift, Accept writes it, the pr
       return img ? [img.complete && img.naturalWidth, img.src.slice(0, 23), sheet.querySelectorAll(".gh").length,
         Math.round(box.width / inch * 10) / 10, Math.round(box.height / inch * 10) / 10] : null;`);
     expect(seen, tab).toEqual([850, "data:image/jpeg;base64,", 0, 8.5, 11]);
-    // The first screenshot after a change can show the frame before it; the second is current.
-    await viewScreenshot(driver);
-    writeFileSync(path.join(OUT, `${tab}-stock-photo.png`), await viewScreenshot(driver), "base64");
+    writeFileSync(path.join(OUT, `${tab}-stock-photo.png`), await viewScreenshot(driver, { afterChange: true }), "base64");
   }
 });
 

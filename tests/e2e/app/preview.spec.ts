@@ -15,10 +15,8 @@ test.beforeAll(() => {
   mkdirSync(OUT, { recursive: true });
 });
 
-/** The first screenshot after a change can show the frame before it; the second is current. */
 async function screenshot(driver: WebDriver, name: string): Promise<void> {
-  await viewScreenshot(driver);
-  writeFileSync(path.join(OUT, name), await viewScreenshot(driver), "base64");
+  writeFileSync(path.join(OUT, name), await viewScreenshot(driver, { afterChange: true }), "base64");
 }
 
 function xdotool(...args: string[]): string {
